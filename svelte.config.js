@@ -2,6 +2,8 @@ import adapter from '@sveltejs/adapter-static';
 import { vitePreprocess } from '@sveltejs/vite-plugin-svelte';
 
 const output = process.env.QUILLET_UI_OUT ?? 'build';
+// Lets a second build run beside the usual one without sharing generated files.
+const generated = process.env.QUILLET_KIT_DIR ?? '.svelte-kit';
 
 /** @type {import('@sveltejs/kit').Config} */
 const config = {
@@ -29,7 +31,8 @@ const config = {
 		// The worker is registered by the platform module, never automatically: the
 		// desktop program must not run the web edition's worker.
 		serviceWorker: { register: false },
-		alias: { ui: 'ui' }
+		alias: { ui: 'ui' },
+		outDir: generated
 	}
 };
 

@@ -8,7 +8,8 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { startStaticServer } from './static-server.js';
 
-export const BUILD_DIR = fileURLToPath(new URL('../../../build/', import.meta.url));
+// QUILLET_WEB_BUILD points the tests at another build of the site.
+export const BUILD_DIR = process.env.QUILLET_WEB_BUILD ?? fileURLToPath(new URL('../../../build/', import.meta.url));
 
 const CHROMIUM = '/usr/bin/chromium';
 const CHROMIUM_ARGS = [
