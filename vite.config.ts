@@ -9,6 +9,7 @@ interface Settings {
 	productSiteOrigin: string;
 	cardDatabaseOrigin: string;
 	desktopPlatformWord: string;
+	shareWebOrigins: { discord: string; line: string; whatsapp: string; messenger: string };
 	public: { crashReportAddress: string; analyticsToken: string; challengeSiteKey: string };
 }
 
@@ -24,6 +25,10 @@ Object.assign(process.env, {
 	PUBLIC_PRODUCT_SITE_ORIGIN: settings.productSiteOrigin,
 	PUBLIC_CARD_DATABASE_ORIGIN: settings.cardDatabaseOrigin,
 	PUBLIC_DESKTOP_PLATFORM_WORD: settings.desktopPlatformWord,
+	PUBLIC_SHARE_DISCORD_ORIGIN: settings.shareWebOrigins.discord,
+	PUBLIC_SHARE_LINE_ORIGIN: settings.shareWebOrigins.line,
+	PUBLIC_SHARE_WHATSAPP_ORIGIN: settings.shareWebOrigins.whatsapp,
+	PUBLIC_SHARE_MESSENGER_ORIGIN: settings.shareWebOrigins.messenger,
 	PUBLIC_CRASH_REPORT_ADDRESS: settings.public.crashReportAddress,
 	PUBLIC_ANALYTICS_TOKEN: settings.public.analyticsToken,
 	PUBLIC_CHALLENGE_SITE_KEY: settings.public.challengeSiteKey

@@ -4,12 +4,27 @@
  */
 import { systemClock, type Cancel, type Clock } from '$lib/clock';
 import { readRulingLogCount } from './ruling-count';
-import { storedTimerSource, type TimerSource } from './timer-record';
+import { timerStore } from 'ui/timer/timer-store.svelte';
 
 export const TIMER_REFRESH_MS = 1000;
 export const RULING_REFRESH_MS = 3000;
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');
+
+/** What the navigation shows of the round timer at one instant. */
+export interface TimerReading {
+	running: boolean;
+	/** Whole seconds left on the main timer. */
+	remaining: number;
+	baseSeconds: number;
+	round: number;
+}
+
+export interface TimerSource {
+	read(now: number): TimerReading;
+	/** Calls `changed` after every change of the timer; returns the unsubscribe. */
+	subscribe(changed: () => void): () => void;
+}
 
 export interface StatusReadingsOptions {
 	clock: Clock;
@@ -79,7 +94,7 @@ let shared: StatusReadings | undefined;
 export function statusReadings(): StatusReadings {
 	shared ??= new StatusReadings({
 		clock: systemClock,
-		timer: storedTimerSource(systemClock),
+		timer: timerStore(),
 		countRulings: () => readRulingLogCount()
 	});
 	return shared;

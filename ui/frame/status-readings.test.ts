@@ -2,7 +2,8 @@ import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
 import { readRulingLogCount, RULING_LOG_KEY } from './ruling-count';
 import { StatusReadings } from './status-readings.svelte';
-import { readTimerRecord, storedTimerSource, TIMER_RECORD_KEY } from './timer-record';
+import { TimerStore } from 'ui/timer/timer-store.svelte';
+import { TIMER_STATE_KEY as TIMER_RECORD_KEY } from 'ui/timer/timer-record';
 
 const MAIN = 'メインタイマー';
 const T0 = Date.UTC(2026, 8, 6, 10, 0, 0);
@@ -12,49 +13,6 @@ const record = (fields: Record<string, unknown>) =>
 
 const running = (startedAt: number, extra: Record<string, unknown> = {}) =>
 	record({ running: true, roundStartedAt: startedAt, timers: { [MAIN]: { startedAt, pausedRemaining: null } }, ...extra });
-
-describe('reading the saved timer record', () => {
-	it.each([
-		{ name: 'nothing stored', text: null, now: T0, reading: { running: false, remaining: 1500, baseSeconds: 1500, round: 1 } },
-		{ name: 'not JSON', text: '{running', now: T0, reading: { running: false, remaining: 1500, baseSeconds: 1500, round: 1 } },
-		{ name: 'an array', text: '[1,2]', now: T0, reading: { running: false, remaining: 1500, baseSeconds: 1500, round: 1 } },
-		{ name: 'running 10 minutes', text: running(T0 - 600_000, { round: 4 }), now: T0, reading: { running: true, remaining: 900, baseSeconds: 1500, round: 4 } },
-		{ name: 'rounded up within a second', text: running(T0 - 100), now: T0, reading: { running: true, remaining: 1500, baseSeconds: 1500, round: 1 } },
-		{ name: 'past its end', text: running(T0 - 2_000_000), now: T0, reading: { running: true, remaining: 0, baseSeconds: 1500, round: 1 } },
-		{
-			name: 'paused part-way',
-			text: record({ roundStartedAt: T0 - 5000, timers: { [MAIN]: { startedAt: null, pausedRemaining: 754 } } }),
-			now: T0,
-			reading: { running: false, remaining: 754, baseSeconds: 1500, round: 1 }
-		},
-		{
-			name: 'running flag without a started timer',
-			text: record({ running: true }),
-			now: T0,
-			reading: { running: false, remaining: 1500, baseSeconds: 1500, round: 1 }
-		},
-		{
-			name: 'started only on a sub-timer the limit disables',
-			text: record({ running: true, baseSeconds: 300, timers: { 残り5分まで: { startedAt: T0, pausedRemaining: null } } }),
-			now: T0,
-			reading: { running: false, remaining: 300, baseSeconds: 300, round: 1 }
-		},
-		{
-			name: 'a start instant given as text',
-			text: record({ running: true, timers: { [MAIN]: { startedAt: String(T0), pausedRemaining: null } } }),
-			now: T0,
-			reading: { running: false, remaining: 1500, baseSeconds: 1500, round: 1 }
-		},
-		{
-			name: 'a limit out of range and a round as text',
-			text: record({ baseSeconds: 9999, round: 'two' }),
-			now: T0,
-			reading: { running: false, remaining: 5400, baseSeconds: 5400, round: 1 }
-		}
-	])('$name', ({ text, now, reading }) => {
-		expect(readTimerRecord(text, now)).toEqual(reading);
-	});
-});
 
 describe('ruling log count', () => {
 	it.each([
@@ -75,10 +33,10 @@ describe('ruling log count', () => {
 	});
 });
 
-function readingsOver(store: MemoryStore, clock: FakeClock) {
+function readingsOver(store: MemoryStore, clock: FakeClock, timer = new TimerStore({ clock, store })) {
 	return new StatusReadings({
 		clock,
-		timer: storedTimerSource(clock, store),
+		timer,
 		countRulings: () => readRulingLogCount(store)
 	});
 }
@@ -98,22 +56,18 @@ describe('status readings', () => {
 		readings.dispose();
 	});
 
-	it('stops ticking when the round stops and follows the record when it changes', () => {
+	it('stops ticking when the round stops and follows the timer when it changes', () => {
 		const clock = new FakeClock(T0);
 		const store = new MemoryStore({ [TIMER_RECORD_KEY]: running(T0) });
-		const readings = readingsOver(store, clock);
+		const timer = new TimerStore({ clock, store });
+		const readings = readingsOver(store, clock, timer);
 		clock.advance(5000);
 		expect(readings.remaining).toBe(1495);
-		store.setItem(
-			TIMER_RECORD_KEY,
-			record({ roundStartedAt: T0, timers: { [MAIN]: { startedAt: null, pausedRemaining: 1495 } } })
-		);
-		clock.advance(1000);
+		timer.stop();
 		expect([readings.running, readings.remaining, readings.timerIndicator]).toEqual([false, 1495, true]);
 		clock.advance(60_000);
 		expect(readings.remaining).toBe(1495);
-		store.setItem(TIMER_RECORD_KEY, record({ round: 2 }));
-		clock.advance(1000);
+		timer.reset();
 		expect([readings.remaining, readings.round, readings.timerIndicator]).toEqual([1500, 2, false]);
 		readings.dispose();
 		expect(clock.armed).toBe(0);

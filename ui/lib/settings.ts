@@ -20,6 +20,11 @@ export interface PublicSettings {
 	readonly desktopPlatformWord: string;
 	/** Origin of the official card-database site, without a trailing slash. */
 	readonly cardDatabaseOrigin: string;
+	/** Origins of the messaging services' web front ends, without a trailing slash. */
+	readonly shareDiscordOrigin: string;
+	readonly shareLineOrigin: string;
+	readonly shareWhatsAppOrigin: string;
+	readonly shareMessengerOrigin: string;
 }
 
 export const settings: PublicSettings = Object.freeze({
@@ -29,5 +34,9 @@ export const settings: PublicSettings = Object.freeze({
 	version: env.PUBLIC_VERSION ?? '',
 	productSiteOrigin: env.PUBLIC_PRODUCT_SITE_ORIGIN ?? '',
 	desktopPlatformWord: env.PUBLIC_DESKTOP_PLATFORM_WORD ?? '',
-	cardDatabaseOrigin: env.PUBLIC_CARD_DATABASE_ORIGIN ?? ''
+	cardDatabaseOrigin: env.PUBLIC_CARD_DATABASE_ORIGIN ?? '',
+	shareDiscordOrigin: env.PUBLIC_SHARE_DISCORD_ORIGIN ?? '',
+	shareLineOrigin: env.PUBLIC_SHARE_LINE_ORIGIN ?? '',
+	shareWhatsAppOrigin: env.PUBLIC_SHARE_WHATSAPP_ORIGIN ?? '',
+	shareMessengerOrigin: env.PUBLIC_SHARE_MESSENGER_ORIGIN ?? ''
 });

@@ -30,25 +30,25 @@ function pageIsSecure(): boolean {
 
 export class NotificationSettings {
 	#prefs: Readonly<NotificationPrefs> = $state.raw(repairPrefs(undefined));
-	permission: PermissionState = $state('default');
-	/** The user tried to switch on from an insecure browser page. */
-	insecure = $state(false);
+	#permissionState: PermissionState = $state('default');
+	#insecure = $state(false);
 
 	/** Notifications switched on, as far as the host lets them be. */
 	readonly enabled = $derived(
-		this.#prefs.enabled && this.permission !== 'denied' && this.permission !== 'unsupported'
+		this.#prefs.enabled && this.#permissionState !== 'denied' && this.#permissionState !== 'unsupported'
 	);
 	/** Alerts are handed to the scheduler. */
-	readonly armed = $derived(this.enabled && this.permission === 'granted');
+	readonly armed = $derived(this.enabled && this.#permissionState === 'granted');
 
 	readonly #store: KeyValueStore | null;
-	readonly #permission: PermissionHost;
+	readonly #permissionHost: PermissionHost;
+	readonly #listeners = new Set<() => void>();
 	readonly #secure: () => boolean;
 	readonly #extra: Readonly<Record<string, unknown>>;
 
 	constructor({ store = pageStore(), permission, secure = pageIsSecure }: NotificationSettingsOptions = {}) {
 		this.#store = store;
-		this.#permission = permission ?? hostPermission();
+		this.#permissionHost = permission ?? hostPermission();
 		this.#secure = secure;
 		const { extra, ...prefs } = repairPrefs(readStoredJson(NOTIFICATION_PREFS_KEY, store));
 		this.#prefs = prefs;
@@ -59,10 +59,35 @@ export class NotificationSettings {
 		return this.#prefs;
 	}
 
+	get permission(): PermissionState {
+		return this.#permissionState;
+	}
+	set permission(state: PermissionState) {
+		if (state === this.#permissionState) return;
+		this.#permissionState = state;
+		this.#changed();
+	}
+
+	/** The user tried to switch on from an insecure browser page. */
+	get insecure(): boolean {
+		return this.#insecure;
+	}
+	set insecure(value: boolean) {
+		if (value === this.#insecure) return;
+		this.#insecure = value;
+		this.#changed();
+	}
+
+	/** Calls `changed` after every change of the preferences, the permission or `insecure`. */
+	subscribe(changed: () => void): () => void {
+		this.#listeners.add(changed);
+		return () => this.#listeners.delete(changed);
+	}
+
 	/** A failed query leaves the state as it was. */
 	async refreshPermission(): Promise<void> {
 		try {
-			this.permission = await this.#permission.query();
+			this.permission = await this.#permissionHost.query();
 		} catch {
 			// Nothing to show: the last known state stands.
 		}
@@ -76,7 +101,7 @@ export class NotificationSettings {
 		this.insecure = false;
 		this.#set({ enabled: true });
 		try {
-			this.permission = await this.#permission.request();
+			this.permission = await this.#permissionHost.request();
 		} catch {
 			// A failed request leaves the permission as it was.
 		}
@@ -114,5 +139,16 @@ export class NotificationSettings {
 	#set(change: Partial<NotificationPrefs>): void {
 		this.#prefs = { ...this.#prefs, ...change };
 		this.persist();
+		this.#changed();
+	}
+
+	#changed(): void {
+		for (const listener of [...this.#listeners]) {
+			try {
+				listener();
+			} catch (error) {
+				console.error('[notif] change listener failed', error);
+			}
+		}
 	}
 }

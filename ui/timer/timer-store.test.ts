@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
-import type { TimerSource } from '../frame/timer-record';
+import type { TimerSource } from '../frame/status-readings.svelte';
 import { TIMER_STATE_KEY } from './timer-record';
 import { TimerStore } from './timer-store.svelte';
 import { MAIN_TIMER, TIMER_NAMES, type TimerName } from './timers';

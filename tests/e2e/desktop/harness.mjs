@@ -674,6 +674,17 @@ export class App {
     return exit;
   }
 
+  /** Kills the program outright (SIGKILL, no chance to save) and starts it again in the same profile. */
+  async crashAndRestart() {
+    this.browser = undefined;
+    this.environment.driverNeedsRestart = true;
+    if (this.running()) {
+      this.child.kill('SIGKILL');
+      await waitExit(this.child, 10_000, () => this.#hangReport());
+    }
+    await this.#spawn();
+  }
+
   /** Waits until the page has reached `url` and finished loading. */
   async waitForPage(url = `${appOrigin}/app`, ms = 15_000) {
     await this.browser.waitUntil(

@@ -78,7 +78,11 @@ describe('build output', () => {
 			PUBLIC_DESKTOP_PLATFORM_WORD: settings.desktopPlatformWord,
 			PUBLIC_CRASH_REPORT_ADDRESS: settings.public.crashReportAddress,
 			PUBLIC_ANALYTICS_TOKEN: settings.public.analyticsToken,
-			PUBLIC_CHALLENGE_SITE_KEY: settings.public.challengeSiteKey
+			PUBLIC_CHALLENGE_SITE_KEY: settings.public.challengeSiteKey,
+			PUBLIC_SHARE_DISCORD_ORIGIN: settings.shareWebOrigins.discord,
+			PUBLIC_SHARE_LINE_ORIGIN: settings.shareWebOrigins.line,
+			PUBLIC_SHARE_WHATSAPP_ORIGIN: settings.shareWebOrigins.whatsapp,
+			PUBLIC_SHARE_MESSENGER_ORIGIN: settings.shareWebOrigins.messenger
 		});
 	});
 
@@ -116,6 +120,13 @@ describe('build output', () => {
 		assert.equal(keys.length, 1);
 		const [key = ''] = keys;
 		assert.equal(read(key), key.slice(1, 33) + '\n');
+	});
+
+	it('builds the timer worker, which neither answers requests nor caches anything', () => {
+		assert.ok(files.includes('/service-worker.js'));
+		const worker = read('service-worker.js');
+		assert.match(worker, /addEventListener\(\s*["']notificationclick["']/);
+		assert.doesNotMatch(worker, /addEventListener\(\s*["']fetch["']|\bonfetch\b|\bcaches\./);
 	});
 
 	it('lists icons in the web manifest that exist in the build', () => {

@@ -28,6 +28,16 @@ declare global {
 		isNativeApp(): boolean;
 		/** The mobile system: "ios", "android" or another word. */
 		getPlatform(): string;
+		/** Local-notification plugin; checked and wrapped by `mobilePlugins()`. */
+		readonly localNotifications?: unknown;
+		/** Keep-awake plugin; checked and wrapped by `mobilePlugins()`. */
+		readonly keepAwake?: unknown;
+		/** Haptics plugin; checked and wrapped by `mobilePlugins()`. */
+		readonly haptics?: unknown;
+		/** In-app browser; checked and wrapped by `mobileInAppBrowser()`. */
+		readonly browser?: unknown;
+		/** System share sheet; checked and wrapped by `mobileShareSheet()`. */
+		readonly share?: unknown;
 	}
 
 	interface Window {

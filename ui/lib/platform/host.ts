@@ -28,7 +28,7 @@ export function isDesktopShell(): boolean {
 }
 
 // The mobile host's object is foreign code: anything but a straight answer counts as "no".
-function askMobileHost<K extends keyof QuilletMobileHost>(
+function askMobileHost<K extends 'isNativeApp' | 'getPlatform'>(
 	query: K
 ): ReturnType<QuilletMobileHost[K]> | undefined {
 	const host: unknown = pageWindow()?.QuilletMobile;
