@@ -44,7 +44,8 @@ function announcerWithoutInlineStyle(): Plugin {
 		name: 'quillet:announcer-without-inline-style',
 		enforce: 'pre',
 		transform(code, id) {
-			if (!id.replaceAll('\\', '/').endsWith('/.svelte-kit/generated/root.svelte')) return null;
+			// Any generated directory: builds may run with their own (QUILLET_KIT_DIR).
+			if (!id.replaceAll('\\', '/').endsWith('/generated/root.svelte')) return null;
 			return code.replace(/(<div id="svelte-announcer"[^>]*?)\s+style="[^"]*"/, '$1');
 		}
 	};

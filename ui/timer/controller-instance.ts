@@ -2,13 +2,18 @@
  * The run's one notification controller, wired to the host the page runs in.
  */
 import { systemClock } from '$lib/clock';
-import { isDesktopShell, isMobileShell } from '$lib/platform';
+import { isDesktopShell, isMobileShell, mobilePlugins } from '$lib/platform';
 import { AlertTone } from './alert-tone';
 import { DesktopAlertScheduler } from './desktop-scheduler';
 import type { HostKind } from './firing-check';
+import type { AlertScheduler } from './hand-over';
+import { keepAwake } from './keep-awake';
+import { MobileAlertScheduler } from './mobile-scheduler';
 import { NotificationController, type VisibleAgainSignals } from './notification-controller.svelte';
 import { NotificationSettings } from './notification-settings.svelte';
+import { hostPermission } from './permission';
 import { timerStore } from './timer-store.svelte';
+import { WebAlertScheduler } from './web-scheduler';
 
 export function currentHost(): HostKind {
 	if (isDesktopShell()) return 'desktop';
@@ -29,6 +34,20 @@ const pageVisibleAgain: VisibleAgainSignals = (visible) => {
 	};
 };
 
+/** One scheduler per host kind, chosen once for the run. */
+function createScheduler(host: HostKind): AlertScheduler {
+	if (host === 'desktop') return new DesktopAlertScheduler(systemClock);
+	const notifications = host === 'mobile' ? mobilePlugins().notifications : undefined;
+	// A mobile app without its notification plugin can only do what a page can.
+	return notifications ? new MobileAlertScheduler(notifications, systemClock) : new WebAlertScheduler(systemClock);
+}
+
+function vibrate(type: 'success' | 'warning'): void {
+	mobilePlugins()
+		.haptics?.notification({ type })
+		.catch(() => {});
+}
+
 let tone: AlertTone | undefined;
 
 /** The alert tone of the run; the start button primes it. */
@@ -40,15 +59,16 @@ export function alertTone(): AlertTone {
 let shared: NotificationController | undefined;
 
 export function notificationController(): NotificationController {
+	const host = currentHost();
 	shared ??= new NotificationController({
 		clock: systemClock,
 		timer: timerStore(),
-		settings: new NotificationSettings(),
-		host: currentHost(),
-		createScheduler: () => new DesktopAlertScheduler(systemClock),
+		settings: new NotificationSettings({ permission: hostPermission(mobilePlugins().notifications) }),
+		host,
+		createScheduler: () => createScheduler(host),
 		tone: alertTone(),
-		vibrate: () => {},
-		holds: { acquire: async () => {}, release: async () => {} },
+		vibrate,
+		holds: keepAwake(),
 		visibleAgain: pageVisibleAgain
 	});
 	return shared;

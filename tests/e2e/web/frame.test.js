@@ -82,7 +82,8 @@ describe('wide layout at 1280 px', () => {
 			assert.equal(await pageHeading(page), label);
 			assert.equal(await menu.getByRole('button', { name: label }).getAttribute('aria-current'), 'page');
 		}
-		assert.equal(await page.getByRole('button', { name: '設定' }).count(), 0);
+		// The only 設定 button is the timer page's own; the frame has no header gear at this width.
+		assert.equal(await page.getByRole('button', { name: '設定' }).count(), await page.locator('main').getByRole('button', { name: '設定' }).count());
 		assert.equal(await page.getByRole('button', { name: '検索', exact: true }).count(), 0);
 
 		const rules = page.getByRole('link', { name: '公式PDF資料' });

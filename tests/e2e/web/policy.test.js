@@ -125,8 +125,12 @@ describe('desktop-like content security policy', () => {
 		await page.goto(`${site.origin}/app?page=settings`, { waitUntil: 'networkidle' });
 		await page.getByRole('button', { name: 'アップデートを確認' }).click();
 		await page.getByText('自動更新はまだ利用できません').waitFor();
-		// The shipped desktop path is off: the check asks the program for nothing.
-		assert.deepEqual(await page.evaluate(() => Reflect.get(Object(Reflect.get(window, '__QUILLET__')), 'calls')), []);
+		// The shipped desktop path is off: the check asks the program's updater for nothing.
+		const calls = await page.evaluate(() => Reflect.get(Object(Reflect.get(window, '__QUILLET__')), 'calls'));
+		assert.deepEqual(
+			calls.filter((/** @type {{ cmd: string }} */ call) => call.cmd.startsWith('plugin:updater')),
+			[]
+		);
 		assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dark')), true);
 		assert.deepEqual(await violations(page), []);
 		assert.deepEqual(errors, []);

@@ -20,3 +20,12 @@ export {
 	type ProgressChannel
 } from './bridge';
 export { registerWorker } from './worker';
+export {
+	mobilePlugins,
+	type MobilePlugins,
+	type MobileLocalNotifications,
+	type MobileKeepAwake,
+	type MobileHaptics,
+	type LocalNotification,
+	type ScheduleAnswer
+} from './mobile-plugins';

@@ -1,0 +1,269 @@
+/**
+ * Delivers the round's alerts as notifications in a plain browser: a one-shot timer per alert,
+ * re-armed from the wall clock whenever the page wakes. While a timer is armed the page holds a
+ * browser lock, which keeps the browser from freezing or discarding it in the background. Each
+ * delivery key goes out at most once per run, and only while the permission is granted; an alert
+ * that finds it missing waits for a later pass.
+ */
+import type { Cancel, Clock } from '$lib/clock';
+import { isNativeApp } from '$lib/platform';
+import { deliveryKey, type Alert } from './alerts';
+import type { WakeSignals } from './desktop-scheduler';
+import type { AlertScheduler } from './hand-over';
+import { notificationOptions, showMessage, type TimerNotificationOptions } from './notification-options';
+
+export const LOCK_NAME = 'quillet-timer';
+export const WORKER_WAIT_MS = 2000;
+
+export interface TimerWorkerRegistration {
+	readonly active: { postMessage(message: unknown): void } | null;
+	/** Absent where the registration cannot show notifications. */
+	readonly showNotification?: (title: string, options: TimerNotificationOptions) => Promise<void>;
+}
+
+export interface WorkerContainer {
+	getRegistration(clientUrl?: string): Promise<TimerWorkerRegistration | undefined>;
+	/** Settles once a registration has an active worker; never, while none is registered. */
+	readonly ready: Promise<TimerWorkerRegistration>;
+}
+
+export interface TimerLocks {
+	/** Holds the lock from when it is granted until `hold` settles. */
+	request(name: string, options: { mode: 'exclusive' }, hold: () => Promise<void>): Promise<unknown>;
+}
+
+export interface WebSchedulerDeps {
+	/** The page's visibility changing, the page being shown again, the window gaining focus. */
+	wakeSignals: WakeSignals;
+	locks(): TimerLocks | undefined;
+	/** The page's notification permission right now. */
+	permission(): string | undefined;
+	/** None without service workers or under a native shell. */
+	workers(): WorkerContainer | undefined;
+	/** Shows a notification of the page itself; may throw. */
+	pageNotification(title: string, options: TimerNotificationOptions): void;
+}
+
+function pageNavigator(): Navigator | undefined {
+	return typeof navigator === 'undefined' ? undefined : navigator;
+}
+
+function pageNotificationClass(): (new (title: string, options: object) => unknown) | undefined {
+	const facility: unknown = (globalThis as { Notification?: unknown }).Notification;
+	return typeof facility === 'function' ? (facility as new (title: string, options: object) => unknown) : undefined;
+}
+
+export const pageDeps: WebSchedulerDeps = {
+	wakeSignals(wake) {
+		if (typeof window === 'undefined' || typeof document === 'undefined') return () => {};
+		window.addEventListener('focus', wake);
+		window.addEventListener('pageshow', wake);
+		document.addEventListener('visibilitychange', wake);
+		return () => {
+			window.removeEventListener('focus', wake);
+			window.removeEventListener('pageshow', wake);
+			document.removeEventListener('visibilitychange', wake);
+		};
+	},
+	locks() {
+		const locks: unknown = pageNavigator()?.locks;
+		if (typeof locks !== 'object' || locks === null) return undefined;
+		return typeof (locks as { request?: unknown }).request === 'function' ? (locks as TimerLocks) : undefined;
+	},
+	permission() {
+		const permission: unknown = (pageNotificationClass() as { permission?: unknown } | undefined)?.permission;
+		return typeof permission === 'string' ? permission : undefined;
+	},
+	workers() {
+		if (isNativeApp()) return undefined;
+		try {
+			return (pageNavigator()?.serviceWorker as WorkerContainer | undefined) ?? undefined;
+		} catch {
+			return undefined;
+		}
+	},
+	pageNotification(title, options) {
+		const PageNotification = pageNotificationClass();
+		if (PageNotification) new PageNotification(title, options);
+	}
+};
+
+/** Holds the named lock while asked to; without a lock manager it holds nothing. */
+class HeldLock {
+	readonly #locks: () => TimerLocks | undefined;
+	#letGo: (() => void) | null = null;
+
+	constructor(locks: () => TimerLocks | undefined) {
+		this.#locks = locks;
+	}
+
+	hold(): void {
+		if (this.#letGo) return;
+		const manager = this.#locks();
+		if (!manager) return;
+		let letGo!: () => void;
+		const held = new Promise<void>((resolve) => (letGo = resolve));
+		this.#letGo = letGo;
+		try {
+			// A refused or failed request leaves the page without the lock, nothing more.
+			manager.request(LOCK_NAME, { mode: 'exclusive' }, () => held).catch(() => undefined);
+		} catch {
+			this.#letGo = null;
+		}
+	}
+
+	release(): void {
+		this.#letGo?.();
+		this.#letGo = null;
+	}
+}
+
+export class WebAlertScheduler implements AlertScheduler {
+	readonly #clock: Clock;
+	readonly #deps: WebSchedulerDeps;
+	readonly #lock: HeldLock;
+	readonly #armed = new Map<string, Cancel>();
+	readonly #delivered = new Set<string>();
+	#pending: Alert[] = [];
+	#registration: TimerWorkerRegistration | undefined;
+	#stopListening: Cancel | null = null;
+
+	constructor(clock: Clock, deps: WebSchedulerDeps = pageDeps) {
+		this.#clock = clock;
+		this.#deps = deps;
+		this.#lock = new HeldLock(() => deps.locks());
+	}
+
+	async sync(alerts: Alert[]): Promise<void> {
+		this.#pending = alerts.filter((a) => !this.#delivered.has(deliveryKey(a)));
+		this.#stopListening ??= this.#deps.wakeSignals(() => void this.#pass());
+		await this.#pass();
+	}
+
+	async cancelAll(): Promise<void> {
+		this.#pending = [];
+		await this.#pass();
+	}
+
+	show(alert: Alert): Promise<void> {
+		return this.#deliverOnce(alert);
+	}
+
+	/** Removes the wake-up listeners and every timer, and lets go of the lock. */
+	dispose(): void {
+		this.#disarmAll();
+		this.#armedChanged();
+		this.#stopListening?.();
+		this.#stopListening = null;
+	}
+
+	async #pass(): Promise<void> {
+		this.#disarmAll();
+		const now = this.#clock.now();
+		const due: Alert[] = [];
+		for (const a of this.#pending) {
+			const key = deliveryKey(a);
+			if (this.#delivered.has(key)) continue;
+			if (a.at <= now) {
+				due.push(a);
+				continue;
+			}
+			this.#armed.set(
+				key,
+				this.#clock.after(a.at - now, () => {
+					this.#armed.delete(key);
+					this.#armedChanged();
+					void this.#deliverOnce(a);
+				})
+			);
+		}
+		this.#armedChanged();
+		await Promise.all(due.map((a) => this.#deliverOnce(a)));
+	}
+
+	#deliverOnce(alert: Alert): Promise<void> {
+		const key = deliveryKey(alert);
+		if (this.#delivered.has(key)) return Promise.resolve();
+		// Without the permission at this moment the alert stays pending for a later pass.
+		if (this.#deps.permission() !== 'granted') return Promise.resolve();
+		// Recorded before sending, so a timer and the firing check that meet here send once.
+		this.#delivered.add(key);
+		this.#pending = this.#pending.filter((a) => deliveryKey(a) !== key);
+		this.#armed.get(key)?.();
+		this.#armed.delete(key);
+		this.#armedChanged();
+		return this.#send(alert);
+	}
+
+	async #send(alert: Alert): Promise<void> {
+		const options = notificationOptions(alert);
+		const registration = await this.#workerRegistration();
+		if (registration) {
+			if (typeof registration.showNotification !== 'function') {
+				try {
+					registration.active?.postMessage(showMessage(alert));
+				} catch {
+					// A worker that cannot take the message loses the alert.
+				}
+				return;
+			}
+			try {
+				await registration.showNotification(alert.title, options);
+				return;
+			} catch {
+				// The page shows it itself.
+			}
+		}
+		try {
+			this.#deps.pageNotification(alert.title, options);
+		} catch {
+			// Errors of the page notification are ignored.
+		}
+	}
+
+	async #workerRegistration(): Promise<TimerWorkerRegistration | undefined> {
+		if (this.#registration) return this.#registration;
+		const found = await this.#lookUpRegistration();
+		if (found) this.#registration = found;
+		return found;
+	}
+
+	async #lookUpRegistration(): Promise<TimerWorkerRegistration | undefined> {
+		try {
+			const workers = this.#deps.workers();
+			if (!workers) return undefined;
+			const registration = await workers.getRegistration('/');
+			if (!registration) return undefined;
+			if (registration.active) return registration;
+			return await this.#readyWithin(workers, WORKER_WAIT_MS);
+		} catch {
+			return undefined;
+		}
+	}
+
+	#readyWithin(workers: WorkerContainer, ms: number): Promise<TimerWorkerRegistration | undefined> {
+		return new Promise((resolve) => {
+			const stop = this.#clock.after(ms, () => resolve(undefined));
+			workers.ready.then(
+				(registration) => {
+					stop();
+					resolve(registration);
+				},
+				() => {
+					stop();
+					resolve(undefined);
+				}
+			);
+		});
+	}
+
+	#armedChanged(): void {
+		if (this.#armed.size > 0) this.#lock.hold();
+		else this.#lock.release();
+	}
+
+	#disarmAll(): void {
+		for (const cancel of this.#armed.values()) cancel();
+		this.#armed.clear();
+	}
+}
