@@ -494,10 +494,18 @@ describe('accessibility', () => {
 		{ name: 'the contact dialog', path: '/app', width: 1280, theme: 'light', act: 'contact' },
 		{ name: 'the contact dialog in dark mode', path: '/app', width: 1280, theme: 'dark', act: 'contact' },
 		{ name: 'the onboarding', path: '/app', width: 1280, theme: 'light', act: 'onboarding' },
-		{ name: 'the onboarding in dark mode', path: '/app', width: 1280, theme: 'dark', act: 'onboarding' }
+		{ name: 'the onboarding in dark mode', path: '/app', width: 1280, theme: 'dark', act: 'onboarding' },
+		{ name: 'the timer settings dialog', path: '/app', width: 1280, theme: 'light', act: 'timer-settings' },
+		{ name: 'the timer settings dialog in dark mode', path: '/app', width: 375, theme: 'dark', act: 'timer-settings' },
+		{ name: 'the reset confirmation', path: '/app', width: 1280, theme: 'dark', act: 'reset' },
+		{ name: 'a finished round', path: '/app', width: 1280, theme: 'light', act: 'finished' },
+		{ name: 'a finished round in dark mode', path: '/app', width: 375, theme: 'dark', act: 'finished' }
 	])) {
 		it(`${name} has no serious or critical findings`, async () => {
-			const readings = { 'quillet:timer-state': runningTimer(90, 2), 'quillet:ruling-log': '[{},{}]' };
+			const readings = {
+				'quillet:timer-state': runningTimer(act === 'finished' ? 1600 : 90, 2),
+				'quillet:ruling-log': '[{},{}]'
+			};
 			const stored =
 				act === 'onboarding'
 					? { 'quillet-theme': theme }
@@ -507,6 +515,14 @@ describe('accessibility', () => {
 			if (act === 'contact') {
 				await page.getByRole('button', { name: 'アプリ関連連絡' }).click();
 				await page.getByRole('dialog').getByText('challenge', { exact: false }).waitFor();
+			}
+			if (act === 'timer-settings') {
+				await page.locator('main').getByRole('button', { name: '設定' }).click();
+				await page.getByRole('dialog', { name: '設定' }).waitFor();
+			}
+			if (act === 'reset') {
+				await page.getByRole('button', { name: 'リセット' }).click();
+				await page.getByRole('dialog', { name: 'タイマーをリセットしますか？' }).waitFor();
 			}
 			if (act === 'onboarding') {
 				await page.getByRole('button', { name: '次へ' }).click();
