@@ -1,22 +1,14 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { alertFor, settle } from './alert-fixtures';
 import type { Clock } from '$lib/clock';
 import { FakeClock } from '$lib/testing/fakes';
-import { deliveryKey, type Alert } from './alerts';
+import { deliveryKey } from './alerts';
 import { DesktopAlertScheduler, nativeNotifier, RECHECK_MS, type DesktopNotifier } from './desktop-scheduler';
 
 const T = Date.UTC(2026, 8, 6, 10, 0, 0);
 
-const alert = (id: number, at: number, sound = false): Alert => ({
-	id,
-	key: id < 1010 ? 'メインタイマー' : '残り10分まで',
-	kind: id % 10 === 1 ? 'warning' : 'expire',
-	at,
-	title: 'Quillet',
-	body: `body ${id}`,
-	sound
-});
+const alert = alertFor;
 
-const settle = () => new Promise<void>((resolve) => setImmediate(resolve));
 
 function notifier(over: Partial<DesktopNotifier> = {}) {
 	const posted: string[] = [];

@@ -1,13 +1,12 @@
 /**
  * Delivers the round's alerts as system notifications in the desktop program: a one-shot timer per
- * alert, re-armed from the wall clock every 15 s and whenever the window wakes, since timers of a
- * hidden or sleeping page may fire late or not at all. Each delivery key goes out at most once
- * per run, whichever of its timer, a pass or the firing check gets there first.
+ * alert, re-armed from the wall clock every 15 s and whenever the window wakes.
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { invokeNative } from '$lib/platform';
-import { deliveryKey, type Alert } from './alerts';
+import type { Alert } from './alerts';
 import type { AlertScheduler } from './hand-over';
+import { OneShotAlerts } from './one-shot-alerts';
 import { desktopFacility, desktopPermission } from './permission';
 
 export const RECHECK_MS = 15_000;
@@ -47,9 +46,7 @@ export class DesktopAlertScheduler implements AlertScheduler {
 	readonly #clock: Clock;
 	readonly #notifier: DesktopNotifier;
 	readonly #wakeSignals: WakeSignals;
-	readonly #armed = new Map<string, Cancel>();
-	readonly #delivered = new Set<string>();
-	#pending: Alert[] = [];
+	readonly #alerts: OneShotAlerts;
 	#stopRecheck: Cancel | null = null;
 	#stopListening: Cancel | null = null;
 
@@ -57,66 +54,42 @@ export class DesktopAlertScheduler implements AlertScheduler {
 		this.#clock = clock;
 		this.#notifier = notifier;
 		this.#wakeSignals = wakeSignals;
+		this.#alerts = new OneShotAlerts(clock, {
+			send: (alert) => this.#send(alert),
+			armedChanged: (armed) => this.#recheckWhile(armed > 0)
+		});
 	}
 
 	async sync(alerts: Alert[]): Promise<void> {
-		this.#pending = alerts.filter((a) => !this.#delivered.has(deliveryKey(a)));
-		this.#stopListening ??= this.#wakeSignals(() => void this.#pass());
-		await this.#pass();
+		this.#alerts.setPending(alerts);
+		this.#stopListening ??= this.#wakeSignals(() => void this.#alerts.pass());
+		await this.#alerts.pass();
 	}
 
 	async cancelAll(): Promise<void> {
-		this.#pending = [];
-		await this.#pass();
+		this.#alerts.setPending([]);
+		await this.#alerts.pass();
 	}
 
 	show(alert: Alert): Promise<void> {
-		return this.#deliverOnce(alert);
+		return this.#alerts.deliverOnce(alert);
 	}
 
 	/** Removes the wake-up listeners and every timer (tests and teardown). */
 	dispose(): void {
-		this.#disarmAll();
-		this.#stopRecheck?.();
-		this.#stopRecheck = null;
+		this.#alerts.disarm();
 		this.#stopListening?.();
 		this.#stopListening = null;
 	}
 
-	async #pass(): Promise<void> {
-		this.#disarmAll();
-		const now = this.#clock.now();
-		const due: Alert[] = [];
-		for (const a of this.#pending) {
-			const key = deliveryKey(a);
-			if (this.#delivered.has(key)) continue;
-			if (a.at <= now) {
-				due.push(a);
-				continue;
-			}
-			this.#armed.set(
-				key,
-				this.#clock.after(a.at - now, () => {
-					this.#armed.delete(key);
-					void this.#deliverOnce(a);
-				})
-			);
+	/** Re-arms every timer from the wall clock every 15 s while any is armed. */
+	#recheckWhile(armed: boolean): void {
+		if (armed) {
+			this.#stopRecheck ??= this.#clock.every(RECHECK_MS, () => void this.#alerts.pass());
+		} else {
+			this.#stopRecheck?.();
+			this.#stopRecheck = null;
 		}
-		if (this.#armed.size > 0) this.#stopRecheck ??= this.#clock.every(RECHECK_MS, () => void this.#pass());
-		else this.#stopRecheckNow();
-		await Promise.all(due.map((a) => this.#deliverOnce(a)));
-	}
-
-	#deliverOnce(alert: Alert): Promise<void> {
-		const key = deliveryKey(alert);
-		if (this.#delivered.has(key)) return Promise.resolve();
-		// Recorded before sending, so a timer and the firing check that meet here send once.
-		this.#delivered.add(key);
-		this.#pending = this.#pending.filter((a) => deliveryKey(a) !== key);
-		this.#armed.get(key)?.();
-		this.#armed.delete(key);
-		if (this.#armed.size === 0) this.#stopRecheckNow();
-		return this.#send(alert);
 	}
 
 	async #send(alert: Alert): Promise<void> {
@@ -128,15 +101,5 @@ export class DesktopAlertScheduler implements AlertScheduler {
 		} catch (error) {
 			console.warn('[notif] desktop delivery failed', error);
 		}
-	}
-
-	#disarmAll(): void {
-		for (const cancel of this.#armed.values()) cancel();
-		this.#armed.clear();
-	}
-
-	#stopRecheckNow(): void {
-		this.#stopRecheck?.();
-		this.#stopRecheck = null;
 	}
 }

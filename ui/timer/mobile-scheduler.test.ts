@@ -1,20 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from 'vitest';
+import { alertFor } from './alert-fixtures';
 import { FakeClock } from '$lib/testing/fakes';
 import type { LocalNotification, MobileLocalNotifications, ScheduleAnswer } from '$lib/platform';
-import type { Alert } from './alerts';
 import { LEAD_MS, MobileAlertScheduler } from './mobile-scheduler';
 
 const T = Date.UTC(2026, 8, 6, 10, 0, 0);
 
-const alert = (id: number, at: number, sound = false): Alert => ({
-	id,
-	key: id < 1010 ? 'メインタイマー' : '残り10分まで',
-	kind: id % 10 === 1 ? 'warning' : 'expire',
-	at,
-	title: 'Quillet',
-	body: `body ${id}`,
-	sound
-});
+const alert = alertFor;
 
 /**
  * The system's schedule: pending ids, and a log of what was asked. Calls resolve only when the

@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { alertFor, settle } from './alert-fixtures';
 import { FakeClock } from '$lib/testing/fakes';
 import type { Alert } from './alerts';
 import type { TimerNotificationOptions } from './notification-options';
@@ -15,17 +16,8 @@ import {
 
 const T = Date.UTC(2026, 8, 6, 10, 0, 0);
 
-const alert = (id: number, at: number, sound = false): Alert => ({
-	id,
-	key: id < 1010 ? 'メインタイマー' : '残り10分まで',
-	kind: id % 10 === 1 ? 'warning' : 'expire',
-	at,
-	title: 'Quillet',
-	body: `body ${id}`,
-	sound
-});
+const alert = alertFor;
 
-const settle = () => new Promise<void>((resolve) => setImmediate(resolve));
 
 /** A lock manager that grants at once and records whether the lock is held. */
 class StandInLocks implements TimerLocks {

@@ -7,9 +7,10 @@
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { isNativeApp } from '$lib/platform';
-import { deliveryKey, type Alert } from './alerts';
+import type { Alert } from './alerts';
 import type { WakeSignals } from './desktop-scheduler';
 import type { AlertScheduler } from './hand-over';
+import { OneShotAlerts } from './one-shot-alerts';
 import { notificationOptions, showMessage, type TimerNotificationOptions } from './notification-options';
 
 export const LOCK_NAME = 'quillet-timer';
@@ -122,9 +123,7 @@ export class WebAlertScheduler implements AlertScheduler {
 	readonly #clock: Clock;
 	readonly #deps: WebSchedulerDeps;
 	readonly #lock: HeldLock;
-	readonly #armed = new Map<string, Cancel>();
-	readonly #delivered = new Set<string>();
-	#pending: Alert[] = [];
+	readonly #alerts: OneShotAlerts;
 	#registration: TimerWorkerRegistration | undefined;
 	#stopListening: Cancel | null = null;
 
@@ -132,67 +131,34 @@ export class WebAlertScheduler implements AlertScheduler {
 		this.#clock = clock;
 		this.#deps = deps;
 		this.#lock = new HeldLock(() => deps.locks());
+		this.#alerts = new OneShotAlerts(clock, {
+			send: (alert) => this.#send(alert),
+			// Without the permission at this moment the alert stays pending for a later pass.
+			mayDeliver: () => deps.permission() === 'granted',
+			armedChanged: (armed) => (armed > 0 ? this.#lock.hold() : this.#lock.release())
+		});
 	}
 
 	async sync(alerts: Alert[]): Promise<void> {
-		this.#pending = alerts.filter((a) => !this.#delivered.has(deliveryKey(a)));
-		this.#stopListening ??= this.#deps.wakeSignals(() => void this.#pass());
-		await this.#pass();
+		this.#alerts.setPending(alerts);
+		this.#stopListening ??= this.#deps.wakeSignals(() => void this.#alerts.pass());
+		await this.#alerts.pass();
 	}
 
 	async cancelAll(): Promise<void> {
-		this.#pending = [];
-		await this.#pass();
+		this.#alerts.setPending([]);
+		await this.#alerts.pass();
 	}
 
 	show(alert: Alert): Promise<void> {
-		return this.#deliverOnce(alert);
+		return this.#alerts.deliverOnce(alert);
 	}
 
 	/** Removes the wake-up listeners and every timer, and lets go of the lock. */
 	dispose(): void {
-		this.#disarmAll();
-		this.#armedChanged();
+		this.#alerts.disarm();
 		this.#stopListening?.();
 		this.#stopListening = null;
-	}
-
-	async #pass(): Promise<void> {
-		this.#disarmAll();
-		const now = this.#clock.now();
-		const due: Alert[] = [];
-		for (const a of this.#pending) {
-			const key = deliveryKey(a);
-			if (this.#delivered.has(key)) continue;
-			if (a.at <= now) {
-				due.push(a);
-				continue;
-			}
-			this.#armed.set(
-				key,
-				this.#clock.after(a.at - now, () => {
-					this.#armed.delete(key);
-					this.#armedChanged();
-					void this.#deliverOnce(a);
-				})
-			);
-		}
-		this.#armedChanged();
-		await Promise.all(due.map((a) => this.#deliverOnce(a)));
-	}
-
-	#deliverOnce(alert: Alert): Promise<void> {
-		const key = deliveryKey(alert);
-		if (this.#delivered.has(key)) return Promise.resolve();
-		// Without the permission at this moment the alert stays pending for a later pass.
-		if (this.#deps.permission() !== 'granted') return Promise.resolve();
-		// Recorded before sending, so a timer and the firing check that meet here send once.
-		this.#delivered.add(key);
-		this.#pending = this.#pending.filter((a) => deliveryKey(a) !== key);
-		this.#armed.get(key)?.();
-		this.#armed.delete(key);
-		this.#armedChanged();
-		return this.#send(alert);
 	}
 
 	async #send(alert: Alert): Promise<void> {
@@ -255,15 +221,5 @@ export class WebAlertScheduler implements AlertScheduler {
 				}
 			);
 		});
-	}
-
-	#armedChanged(): void {
-		if (this.#armed.size > 0) this.#lock.hold();
-		else this.#lock.release();
-	}
-
-	#disarmAll(): void {
-		for (const cancel of this.#armed.values()) cancel();
-		this.#armed.clear();
 	}
 }
