@@ -4,7 +4,7 @@
  */
 import { systemClock, type Cancel, type Clock } from '$lib/clock';
 import { readRulingLogCount } from './ruling-count';
-import { timerStore } from 'ui/timer/timer-store.svelte';
+import { timerStore } from 'ui/timer';
 
 export const TIMER_REFRESH_MS = 1000;
 export const RULING_REFRESH_MS = 3000;

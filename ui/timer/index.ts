@@ -10,3 +10,9 @@ export { ADVANCE_NOTICE_CHOICES, NOTIFICATION_PREFS_KEY, type NotificationPrefs 
 export { hostPermission, type PermissionState } from './permission';
 export { DesktopAlertScheduler, type DesktopNotifier } from './desktop-scheduler';
 export { AlertTone } from './alert-tone';
+export { NotificationController } from './notification-controller.svelte';
+export { notificationController, alertTone, currentHost } from './controller-instance';
+export { WebAlertScheduler } from './web-scheduler';
+export { MobileAlertScheduler } from './mobile-scheduler';
+export { KeepAwake, keepAwake, type KeepAwakeReason } from './keep-awake';
+export { roundStartText } from './round-start-text';
