@@ -40,6 +40,7 @@ test-native:
 
 test-ui:
 	npm run test:unit
+	npx vitest run --config bench/vitest.config.mjs
 
 test-web:
 	npm run test:web
@@ -50,6 +51,7 @@ test-desktop:
 bench: native
 	cmake --build $(OUT) --target quillet quillet_bench_floor
 	python3 bench/startup_memory.py
+	node bench/alert_lateness.mjs
 
 clean:
 	rm -rf $(OUT) build build-test .svelte-kit

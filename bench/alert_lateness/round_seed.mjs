@@ -1,0 +1,68 @@
+// Timer records that make the program raise alerts soon after it starts. The program restores a
+// running round from its record at start and arms one timer per alert, so a record whose start
+// instants lie 15 to 25 minutes in the past puts every alert of the round a few seconds ahead.
+
+export const TIMER_STATE_KEY = 'quillet:timer-state';
+export const ONBOARDING_KEY = 'quillet-onboarding-completed';
+
+export const LIMIT_S = 1500;
+/** The default advance notice: the main timer's warning comes this long before its end. */
+export const WARNING_BEFORE_S = 30;
+export const ALERT_TITLE = 'Quillet';
+
+const MAIN = 'メインタイマー';
+/** Timer names in the order the program walks them, with their durations under LIMIT_S. */
+export const TIMERS = [
+  { name: MAIN, durationS: LIMIT_S },
+  { name: '残り10分まで', durationS: LIMIT_S - 600 },
+  { name: '残り5分まで', durationS: LIMIT_S - 300 },
+  { name: '残り3分まで', durationS: LIMIT_S - 180 },
+];
+
+/** Where each sub-timer's end falls after the main timer's warning (ms, before the jitter). */
+const SUB_TIMER_OFFSETS_MS = { '残り10分まで': 7_000, '残り5分まで': 14_000, '残り3分まで': 21_000 };
+
+export const alertBody = (name, kind) => `${name} ${kind === 'warning' ? 'まもなく終了です' : '終了しました'}`;
+
+function record(startedAt, roundStartedAt) {
+  return {
+    running: true,
+    baseSeconds: LIMIT_S,
+    round: 1,
+    timers: Object.fromEntries(
+      TIMERS.map(({ name }) => [name, { startedAt: startedAt[name], pausedRemaining: null }]),
+    ),
+    notified: {},
+    roundStartedAt,
+  };
+}
+
+/**
+ * A running round whose five alerts fall due from `firstDue` (ms since the epoch) on: the main
+ * timer's warning at `firstDue`, the three sub-timers' ends about 7, 14 and 21 s later and the
+ * main timer's end 30 s later. Each sub-timer's end gets a random part of a second of its own,
+ * so the alerts do not share their phase against any once-a-second timer of the page.
+ * `roundStartedAt` must differ between seedings: the round token ties alert marks to one round.
+ * Returns the record and the alerts it makes due, in due order.
+ */
+export function alertRound(firstDue, roundStartedAt, random = Math.random) {
+  const due = Math.round(firstDue);
+  const mainEnd = due + WARNING_BEFORE_S * 1000;
+  const ends = { [MAIN]: mainEnd };
+  for (const [name, offset] of Object.entries(SUB_TIMER_OFFSETS_MS)) {
+    ends[name] = due + offset + Math.floor(random() * 1000);
+  }
+  const startedAt = Object.fromEntries(TIMERS.map(({ name, durationS }) => [name, ends[name] - durationS * 1000]));
+  const alerts = [
+    { key: MAIN, kind: 'warning', at: due },
+    ...TIMERS.map(({ name }) => ({ key: name, kind: 'expire', at: ends[name] })),
+  ]
+    .map((a) => ({ ...a, body: alertBody(a.key, a.kind) }))
+    .sort((a, b) => a.at - b.at);
+  return { record: record(startedAt, roundStartedAt), alerts };
+}
+
+/** A round started at `now` with the whole limit ahead: it runs and raises nothing for 15 min. */
+export function freshRound(now) {
+  return record(Object.fromEntries(TIMERS.map(({ name }) => [name, now])), now);
+}
