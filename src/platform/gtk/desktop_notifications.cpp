@@ -26,6 +26,21 @@ void on_notified(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
+DesktopNotifications::DesktopNotifications(std::string app_name) : app_name_(std::move(app_name)) {
+  g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), &DesktopNotifications::on_bus_ready, this);
+}
+
+DesktopNotifications::~DesktopNotifications() { g_cancellable_cancel(cancellable_.get()); }
+
+void DesktopNotifications::on_bus_ready(GObject* /*source*/, GAsyncResult* result, gpointer self) {
+  GError* raw = nullptr;
+  auto bus = ObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, &raw));
+  const ErrorPtr error(raw);
+  // Cancelled means the object is gone; any other failure is met again, and reported, by post().
+  if (!bus) return;
+  static_cast<DesktopNotifications*>(self)->bus_ = std::move(bus);
+}
+
 void DesktopNotifications::post(const plugins::notification::Notification& notification,
                                 std::function<void(Status)> done) {
   GError* raw = nullptr;

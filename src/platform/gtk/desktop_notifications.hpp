@@ -12,12 +12,21 @@ namespace quillet::gtk {
 // Posts notifications to the freedesktop notification service on the session bus.
 class DesktopNotifications final : public plugins::notification::NotificationSink {
  public:
-  explicit DesktopNotifications(std::string app_name) : app_name_(std::move(app_name)) {}
+  // Connects to the session bus at once, so the first alert does not wait for the connection.
+  explicit DesktopNotifications(std::string app_name);
+  ~DesktopNotifications() override;
+  DesktopNotifications(const DesktopNotifications&) = delete;
+  DesktopNotifications& operator=(const DesktopNotifications&) = delete;
+
   void post(const plugins::notification::Notification& notification, std::function<void(Status)> done) override;
 
  private:
+  static void on_bus_ready(GObject* source, GAsyncResult* result, gpointer self);
+
   std::string app_name_;
   ObjectPtr<GCancellable> cancellable_ = ObjectPtr<GCancellable>::adopt(g_cancellable_new());
+  // Held for the whole run: GIO keeps the shared connection only while someone holds it.
+  ObjectPtr<GDBusConnection> bus_;
 };
 
 }  // namespace quillet::gtk
