@@ -5,8 +5,7 @@
 import type { Cancel, Clock } from '$lib/clock';
 import { invokeNative } from '$lib/platform';
 import type { Alert } from './alerts';
-import type { AlertScheduler } from './hand-over';
-import { OneShotAlerts } from './one-shot-alerts';
+import { OneShotScheduler, type WakeSignals } from './one-shot-scheduler';
 import { desktopFacility, desktopPermission } from './permission';
 
 export const RECHECK_MS = 15_000;
@@ -19,8 +18,7 @@ export interface DesktopNotifier {
 	post(title: string, body: string, sound: boolean): Promise<void>;
 }
 
-/** Runs `wake` whenever the window may have slept: it gains focus or its visibility changes. */
-export type WakeSignals = (wake: () => void) => Cancel;
+export type { WakeSignals };
 
 export const nativeNotifier: DesktopNotifier = {
 	allowed: async () => (await desktopPermission(desktopFacility).query()) === 'granted',
@@ -42,57 +40,26 @@ export const pageWakeSignals: WakeSignals = (wake) => {
 	};
 };
 
-export class DesktopAlertScheduler implements AlertScheduler {
-	readonly #clock: Clock;
+export class DesktopAlertScheduler extends OneShotScheduler {
 	readonly #notifier: DesktopNotifier;
-	readonly #wakeSignals: WakeSignals;
-	readonly #alerts: OneShotAlerts;
 	#stopRecheck: Cancel | null = null;
-	#stopListening: Cancel | null = null;
 
 	constructor(clock: Clock, notifier: DesktopNotifier = nativeNotifier, wakeSignals: WakeSignals = pageWakeSignals) {
-		this.#clock = clock;
+		super(clock, wakeSignals);
 		this.#notifier = notifier;
-		this.#wakeSignals = wakeSignals;
-		this.#alerts = new OneShotAlerts(clock, {
-			send: (alert) => this.#send(alert),
-			armedChanged: (armed) => this.#recheckWhile(armed > 0)
-		});
-	}
-
-	async sync(alerts: Alert[]): Promise<void> {
-		this.#alerts.setPending(alerts);
-		this.#stopListening ??= this.#wakeSignals(() => void this.#alerts.pass());
-		await this.#alerts.pass();
-	}
-
-	async cancelAll(): Promise<void> {
-		this.#alerts.setPending([]);
-		await this.#alerts.pass();
-	}
-
-	show(alert: Alert): Promise<void> {
-		return this.#alerts.deliverOnce(alert);
-	}
-
-	/** Removes the wake-up listeners and every timer (tests and teardown). */
-	dispose(): void {
-		this.#alerts.disarm();
-		this.#stopListening?.();
-		this.#stopListening = null;
 	}
 
 	/** Re-arms every timer from the wall clock every 15 s while any is armed. */
-	#recheckWhile(armed: boolean): void {
-		if (armed) {
-			this.#stopRecheck ??= this.#clock.every(RECHECK_MS, () => void this.#alerts.pass());
+	protected override armedChanged(armed: number): void {
+		if (armed > 0) {
+			this.#stopRecheck ??= this.clock.every(RECHECK_MS, () => void this.pass());
 		} else {
 			this.#stopRecheck?.();
 			this.#stopRecheck = null;
 		}
 	}
 
-	async #send(alert: Alert): Promise<void> {
+	protected async send(alert: Alert): Promise<void> {
 		try {
 			if (!(await this.#notifier.allowed())) {
 				if ((await this.#notifier.requestPermission()) !== 'granted') return;

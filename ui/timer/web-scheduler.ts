@@ -5,12 +5,10 @@
  * delivery key goes out at most once per run, and only while the permission is granted; an alert
  * that finds it missing waits for a later pass.
  */
-import type { Cancel, Clock } from '$lib/clock';
+import type { Clock } from '$lib/clock';
 import { isNativeApp } from '$lib/platform';
 import type { Alert } from './alerts';
-import type { WakeSignals } from './desktop-scheduler';
-import type { AlertScheduler } from './hand-over';
-import { OneShotAlerts } from './one-shot-alerts';
+import { OneShotScheduler, type WakeSignals } from './one-shot-scheduler';
 import { notificationOptions, showMessage, type TimerNotificationOptions } from './notification-options';
 
 export const LOCK_NAME = 'quillet-timer';
@@ -119,49 +117,28 @@ class HeldLock {
 	}
 }
 
-export class WebAlertScheduler implements AlertScheduler {
-	readonly #clock: Clock;
+export class WebAlertScheduler extends OneShotScheduler {
 	readonly #deps: WebSchedulerDeps;
 	readonly #lock: HeldLock;
-	readonly #alerts: OneShotAlerts;
 	#registration: TimerWorkerRegistration | undefined;
-	#stopListening: Cancel | null = null;
 
 	constructor(clock: Clock, deps: WebSchedulerDeps = pageDeps) {
-		this.#clock = clock;
+		super(clock, deps.wakeSignals);
 		this.#deps = deps;
 		this.#lock = new HeldLock(() => deps.locks());
-		this.#alerts = new OneShotAlerts(clock, {
-			send: (alert) => this.#send(alert),
-			// Without the permission at this moment the alert stays pending for a later pass.
-			mayDeliver: () => deps.permission() === 'granted',
-			armedChanged: (armed) => (armed > 0 ? this.#lock.hold() : this.#lock.release())
-		});
 	}
 
-	async sync(alerts: Alert[]): Promise<void> {
-		this.#alerts.setPending(alerts);
-		this.#stopListening ??= this.#deps.wakeSignals(() => void this.#alerts.pass());
-		await this.#alerts.pass();
+	/** Without the permission at this moment the alert stays pending for a later pass. */
+	protected override mayDeliver(): boolean {
+		return this.#deps.permission() === 'granted';
 	}
 
-	async cancelAll(): Promise<void> {
-		this.#alerts.setPending([]);
-		await this.#alerts.pass();
+	protected override armedChanged(armed: number): void {
+		if (armed > 0) this.#lock.hold();
+		else this.#lock.release();
 	}
 
-	show(alert: Alert): Promise<void> {
-		return this.#alerts.deliverOnce(alert);
-	}
-
-	/** Removes the wake-up listeners and every timer, and lets go of the lock. */
-	dispose(): void {
-		this.#alerts.disarm();
-		this.#stopListening?.();
-		this.#stopListening = null;
-	}
-
-	async #send(alert: Alert): Promise<void> {
+	protected async send(alert: Alert): Promise<void> {
 		const options = notificationOptions(alert);
 		const registration = await this.#workerRegistration();
 		if (registration) {
@@ -209,7 +186,7 @@ export class WebAlertScheduler implements AlertScheduler {
 
 	#readyWithin(workers: WorkerContainer, ms: number): Promise<TimerWorkerRegistration | undefined> {
 		return new Promise((resolve) => {
-			const stop = this.#clock.after(ms, () => resolve(undefined));
+			const stop = this.clock.after(ms, () => resolve(undefined));
 			workers.ready.then(
 				(registration) => {
 					stop();
