@@ -58,9 +58,9 @@ export function alertTone(): AlertTone {
 
 let shared: NotificationController | undefined;
 
-export function notificationController(): NotificationController {
+function createController(): NotificationController {
 	const host = currentHost();
-	shared ??= new NotificationController({
+	return new NotificationController({
 		clock: systemClock,
 		timer: timerStore(),
 		settings: new NotificationSettings({ permission: hostPermission(mobilePlugins().notifications) }),
@@ -71,5 +71,10 @@ export function notificationController(): NotificationController {
 		holds: keepAwake(),
 		visibleAgain: pageVisibleAgain
 	});
+}
+
+/** The run's one controller, built on first use for the host the page runs in. */
+export function notificationController(): NotificationController {
+	shared ??= createController();
 	return shared;
 }
