@@ -1,0 +1,1 @@
+export { saveTextFile, type SavedFile } from './save-file';
