@@ -1,7 +1,14 @@
 # The asset bundle: the UI build output, compressed into the program at build time.
+# A bundle marked LATER may be configured before its UI is built (the test UI is built only for
+# the tests): its folder is made empty, and the globbed inputs make the build reconfigure once
+# the UI lands in it.
 function(quillet_asset_bundle target function input_dir)
   if(NOT IS_DIRECTORY "${input_dir}")
-    message(FATAL_ERROR "${input_dir} does not exist: build the UI first (npm run build), or use `make`")
+    if(ARGV3 STREQUAL "LATER")
+      file(MAKE_DIRECTORY "${input_dir}")
+    else()
+      message(FATAL_ERROR "${input_dir} does not exist: build the UI first (npm run build), or use `make`")
+    endif()
   endif()
   file(GLOB_RECURSE _inputs CONFIGURE_DEPENDS "${input_dir}/*")
   set(_out "${CMAKE_BINARY_DIR}/bundle/${target}")
@@ -17,7 +24,7 @@ function(quillet_asset_bundle target function input_dir)
 endfunction()
 
 quillet_asset_bundle(quillet_app_bundle app_bundle "${QUILLET_UI_BUILD_DIR}")
-quillet_asset_bundle(quillet_test_bundle app_bundle "${QUILLET_UI_TEST_BUILD_DIR}")
+quillet_asset_bundle(quillet_test_bundle app_bundle "${QUILLET_UI_TEST_BUILD_DIR}" LATER)
 
 set(_icon_out "${CMAKE_BINARY_DIR}/icon")
 add_custom_command(

@@ -11,11 +11,14 @@ packages=(
   nodejs npm
 )
 
+# One query for all of them: a query per package takes seconds on a busy machine.
+declare -A installed=()
+while read -r name status; do
+  [[ $status == "install ok installed" ]] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
+  [[ -n ${installed[$p]:-} ]] || missing+=("$p")
 done
 
 # nodejs and npm may come from outside Debian's packages on a developer machine: a working node is enough.
