@@ -17,7 +17,9 @@ TEST_UI_STAMP := $(STAMPS)/ui-test
 rebuild_if_missing = $(if $(wildcard $(1)/index.html),,FORCE)
 
 FORCE:
-.PHONY: run test bench deps ui ui-test native native-test configure test-native test-ui test-web test-desktop clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test bench fuzz test-sanitize deps ui ui-test native native-test configure test-native test-ui test-web test-desktop clean
 
 deps: $(DEPS_STAMP)
 $(DEPS_STAMP): scripts/install-deps.sh
@@ -81,5 +83,22 @@ bench: native-test
 	python3 bench/startup_memory.py
 	node bench/alert_lateness.mjs
 
+# The program and its unit tests under AddressSanitizer and UndefinedBehaviorSanitizer: the unit
+# tests, then one end-to-end pass over the real program. Leak reports are kept for the unit tests;
+# the program's are off, since the toolkit keeps its one-time allocations until exit.
+test-sanitize: $(APP_UI_STAMP) $(NPM_STAMP)
+	cmake -S . -B out-sanitize -G Ninja -DQUILLET_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build out-sanitize --target quillet quillet_native_tests
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir out-sanitize --output-on-failure
+	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QUILLET_E2E_PROGRAM=$(CURDIR)/out-sanitize/quillet \
+	  QUILLET_E2E_FILES=tests/e2e/desktop/sanitize/smoke.test.mjs bash tests/e2e/desktop/run.sh
+
+# Fuzzes the plain C++ parsers under AddressSanitizer and UndefinedBehaviorSanitizer, each target
+# for FUZZ_SECONDS from its seeds in tests/fuzz/corpus/.
+fuzz: $(DEPS_STAMP)
+	CC=clang CXX=clang++ cmake -S . -B out-fuzz -G Ninja -DQUILLET_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build out-fuzz
+	FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh
+
 clean:
-	rm -rf $(OUT) build build-test .svelte-kit
+	rm -rf $(OUT) out-fuzz out-sanitize build build-test .svelte-kit

@@ -23,6 +23,10 @@ function(quillet_asset_bundle target function input_dir)
   target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/src")
 endfunction()
 
+if(QUILLET_FUZZ)
+  return()
+endif()
+
 quillet_asset_bundle(quillet_app_bundle app_bundle "${QUILLET_UI_BUILD_DIR}")
 quillet_asset_bundle(quillet_test_bundle app_bundle "${QUILLET_UI_TEST_BUILD_DIR}" LATER)
 

@@ -86,6 +86,19 @@ TEST(WindowState, SerializesAllTenMembersAndReadsThemBack) {
   EXPECT_EQ(back->at("main"), state);
 }
 
+// Found by fuzzing: a window whose position was never known came back placed at (0, 0).
+TEST(WindowState, WhatWasReadIsWrittenBackUnchanged) {
+  for (const char* text : {R"({"main":{"width":1280,"heighe":true,"decorlated":true}})",
+                           R"({"main":{"x":10,"y":20}})", R"({"main":{"width":900,"height":600}})",
+                           R"({"main":{"prev_x":-5,"prev_y":6,"fullscreen":true}})", R"({"main":{}})"}) {
+    const auto first = parse_state_file(text);
+    ASSERT_TRUE(first.ok()) << text;
+    const auto again = parse_state_file(serialize_state_file(*first));
+    ASSERT_TRUE(again.ok()) << text;
+    EXPECT_EQ(*again, *first) << text;
+  }
+}
+
 class StateFileOnDisk : public testing::Test {
  protected:
   void SetUp() override {

@@ -80,12 +80,24 @@ Result<StateFile> parse_state_file(std::string_view text) {
 std::string serialize_state_file(const StateFile& file) {
   json document = json::object();
   for (const auto& [label, state] : file) {
-    document[label] = {
-        {"width", state.width},       {"height", state.height},   {"x", state.x},
-        {"y", state.y},               {"prev_x", state.prev_x},   {"prev_y", state.prev_y},
-        {"maximized", state.maximized}, {"visible", state.visible}, {"decorated", state.decorated},
-        {"fullscreen", state.fullscreen},
-    };
+    // Geometry that was never known is left out rather than written as zeros, which would read
+    // back as a window placed at the screen's corner.
+    json window = json::object();
+    if (state.has_size) {
+      window["width"] = state.width;
+      window["height"] = state.height;
+    }
+    if (state.has_position) {
+      window["x"] = state.x;
+      window["y"] = state.y;
+      window["prev_x"] = state.prev_x;
+      window["prev_y"] = state.prev_y;
+    }
+    window["maximized"] = state.maximized;
+    window["visible"] = state.visible;
+    window["decorated"] = state.decorated;
+    window["fullscreen"] = state.fullscreen;
+    document[label] = std::move(window);
   }
   return document.dump(2) + "\n";
 }

@@ -12,11 +12,12 @@ fail() {
   exit 1
 }
 
-[[ -x out/quillet ]] || fail "out/quillet is missing: build it first (cmake -S . -B out -G Ninja && cmake --build out)"
+program=${QUILLET_E2E_PROGRAM:-out/quillet}
+[[ -x $program ]] || fail "$program is missing: build it first (make native-test)"
 [[ -f build/index.html ]] || fail "build/ has no index.html: build the UI first (npm run build)"
 [[ -d node_modules/webdriverio ]] || fail "webdriverio is not installed: run npm ci"
-if [[ -n $(find build -type f -newer out/quillet -print -quit) ]]; then
-  echo "desktop e2e: warning: build/ has files newer than out/quillet, whose bundle may hold an older UI" >&2
+if [[ -n $(find build -type f -newer "$program" -print -quit) ]]; then
+  echo "desktop e2e: warning: build/ has files newer than $program, whose bundle may hold an older UI" >&2
 fi
 
 missing=()
@@ -46,7 +47,13 @@ trap 'exit 130' INT
 trap 'exit 143' TERM HUP
 
 set -m
-node --test --test-concurrency=1 --test-timeout=180000 "$@" "$here"/*.test.mjs &
+# QUILLET_E2E_FILES names other test files (space-separated), e.g. the sanitizer build's smoke test.
+if [[ -n ${QUILLET_E2E_FILES:-} ]]; then
+  read -ra files <<<"$QUILLET_E2E_FILES"
+else
+  files=("$here"/*.test.mjs)
+fi
+node --test --test-concurrency=1 --test-timeout=180000 "$@" "${files[@]}" &
 group=$!
 set +m
 
