@@ -6,8 +6,9 @@ import { Environment, appOrigin, withApp } from './harness.mjs';
 const KEY = 'quillet:break-schedule';
 const PAGE_URL = `${appOrigin}/app?page=break-manager`;
 
-const storedRecord = (app) =>
-  app.browser.execute((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), KEY);
+// Parsed here: objects passed back by the driver lose their key order.
+const storedRecord = async (app) =>
+  JSON.parse((await app.browser.execute((key) => localStorage.getItem(key), KEY)) ?? 'null');
 
 /** The round cards as [heading, names…], in page order. */
 const roundCards = (app) =>

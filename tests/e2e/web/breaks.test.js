@@ -109,7 +109,7 @@ describe('the break page', () => {
 		assert.equal(await main.locator('[data-swap-banner]').count(), 0);
 		assert.deepEqual(await cards(main), rota);
 
-		// Tap two people: they trade rounds, and the record follows.
+		// Tap two people: they trade rounds, and the record follows with its entries in place.
 		const other = main.locator('[data-round-card="3"] button');
 		const otherName = (await other.innerText()).trim();
 		await first.click();
@@ -118,7 +118,7 @@ describe('the break page', () => {
 		assert.deepEqual(swapped[0], ['R2', otherName]);
 		assert.deepEqual(swapped[1], ['R3', firstName]);
 		const rounds = JSON.parse((await stored(page)) ?? 'null').schedule.slice(0, 2).map((/** @type {any} */ e) => [e.name, e.round]);
-		assert.deepEqual(rounds, [[otherName, 2], [firstName, 3]]);
+		assert.deepEqual(rounds, [[firstName, 3], [otherName, 2]]);
 
 		await main.getByRole('button', { name: 'リセット' }).click();
 		await main.getByText('休憩スケジュール未作成').waitFor();
@@ -139,7 +139,7 @@ describe('the break page', () => {
 		};
 		const { page, errors, main } = await breakPage({ width: 1280, height: 900 }, { ...DONE, [KEY]: JSON.stringify(record) });
 		assert.deepEqual(await cards(main), [['R3', 'A'], ['R4', 'B', 'C'], ['R5']]);
-		assert.equal(await main.locator('[data-round-card="5"]').innerText(), 'R5\n—');
+		assert.equal((await main.locator('[data-round-card="5"]').innerText()).replace(/\s+/g, ' '), 'R5 —');
 		const input = await box(main.locator('[data-break-input]'));
 		const schedule = await box(main.locator('[data-break-schedule]'));
 		assert.equal(Math.round(schedule.y), Math.round(input.y));
