@@ -123,20 +123,19 @@ describe('derived values', () => {
 
 describe('round fields', () => {
 	it.each([
-		{ name: 'a whole number', typed: 4, start: 4 },
-		{ name: 'a fraction, dropped', typed: 3.7, start: 3 },
-		{ name: 'zero, raised to 1', typed: 0, start: 1 },
-		{ name: 'a negative number', typed: -8, start: 1 },
-		{ name: 'above 99', typed: 1000, start: 99 },
-		{ name: 'an emptied field (null)', typed: null, start: 2 },
-		{ name: 'an emptied field (NaN)', typed: Number.NaN, start: 2 },
-		{ name: 'infinity', typed: Number.POSITIVE_INFINITY, start: 2 }
-	])('$name', ({ typed, start }) => {
+		{ name: 'a whole number', typed: 4, start: 4, end: 4 },
+		{ name: 'a fraction, dropped', typed: 3.7, start: 3, end: 3 },
+		{ name: 'zero, raised to 1', typed: 0, start: 1, end: 1 },
+		{ name: 'a negative number', typed: -8, start: 1, end: 1 },
+		{ name: 'above 99', typed: 1000, start: 99, end: 99 },
+		{ name: 'an emptied field (null)', typed: null, start: 2, end: 6 },
+		{ name: 'an emptied field (NaN)', typed: Number.NaN, start: 2, end: 6 },
+		{ name: 'infinity', typed: Number.POSITIVE_INFINITY, start: 2, end: 6 }
+	])('$name', ({ typed, start, end }) => {
 		const { manager } = setup();
 		manager.setRoundStart(typed);
 		manager.setRoundEnd(typed);
-		expect(manager.roundStart).toBe(start);
-		expect(manager.roundEnd).toBe(start === 2 ? 6 : start);
+		expect([manager.roundStart, manager.roundEnd]).toEqual([start, end]);
 	});
 
 	it('never generates outside the range, whatever is typed', () => {

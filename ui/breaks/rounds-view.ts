@@ -4,7 +4,7 @@ import { roundsOf } from './round-range';
 
 export interface RoundOfBreaks {
 	round: number;
-	/** Indices into the schedule, in list order. */
+	/** The round's entries in list order, each with its place in the schedule. */
 	entries: { entry: BreakEntry; index: number }[];
 }
 
