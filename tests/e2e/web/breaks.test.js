@@ -149,10 +149,14 @@ describe('the break page', () => {
 		await page.close();
 	});
 
-	for (const width of [390, 1280]) {
-		it(`has no serious accessibility findings at ${width} px with a selection`, async () => {
+	for (const { width, theme } of [
+		{ width: 390, theme: 'dark' },
+		{ width: 1280, theme: 'light' }
+	]) {
+		it(`has no serious accessibility findings at ${width} px in the ${theme} theme with a selection`, async () => {
 			const record = { namesInput: 'A, B', schedule: [{ name: 'A', round: 2 }, { name: 'B', round: 3 }] };
-			const { page, main } = await breakPage({ width, height: 900 }, { ...DONE, [KEY]: JSON.stringify(record) });
+			const seed = { ...DONE, 'quillet-theme': theme, [KEY]: JSON.stringify(record) };
+			const { page, main } = await breakPage({ width, height: 900 }, seed);
 			await main.locator('[data-round-card="2"] button').click();
 			await page.addScriptTag({ path: AXE });
 			const findings = await page.evaluate(async () => {
