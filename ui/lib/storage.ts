@@ -6,6 +6,7 @@
 export interface KeyValueStore {
 	getItem(key: string): string | null;
 	setItem(key: string, value: string): void;
+	removeItem?(key: string): void;
 }
 
 /** The page's store, or null where there is none or touching it throws (privacy modes). */
@@ -45,6 +46,17 @@ export function writeStored(
 	if (!store) return false;
 	try {
 		store.setItem(key, value);
+		return true;
+	} catch {
+		return false;
+	}
+}
+
+/** Removes a stored value; a store that can't remove, or fails to, is left as it is. */
+export function removeStored(key: string, store: KeyValueStore | null = pageStore()): boolean {
+	if (!store?.removeItem) return false;
+	try {
+		store.removeItem(key);
 		return true;
 	} catch {
 		return false;

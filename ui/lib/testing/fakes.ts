@@ -80,4 +80,9 @@ export class MemoryStore {
 		if (this.failing) throw new Error('storage is full');
 		this.values.set(key, value);
 	}
+
+	removeItem(key: string): void {
+		if (this.failing) throw new Error('storage is disabled');
+		this.values.delete(key);
+	}
 }
