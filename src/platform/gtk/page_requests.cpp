@@ -37,6 +37,10 @@ PopupHandoff::PopupHandoff(WebKitWebView* view, std::function<void(const std::st
     : open_outside_(std::move(open_outside)), create_(view, "create", G_CALLBACK(on_create), this) {}
 
 GtkWidget* PopupHandoff::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
+  // A link clicked with Meta or Alt held is left to the web view, as the app page's own link
+  // handler leaves it: the user asked for something other than opening it.
+  constexpr guint held_aside = GDK_META_MASK | GDK_SUPER_MASK | GDK_MOD1_MASK;
+  if ((webkit_navigation_action_get_modifiers(action) & held_aside) != 0) return nullptr;
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (uri != nullptr && app::opens_outside(uri)) static_cast<PopupHandoff*>(self)->open_outside_(uri);
   return nullptr;  // no second window
