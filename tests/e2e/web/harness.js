@@ -84,6 +84,8 @@ export async function openPage(context) {
  */
 export async function seedStorage(page, entries = {}) {
 	await page.addInitScript((seed) => {
+		// Init scripts run in frames too; the seed is the app page's alone.
+		if (window !== window.top) return;
 		if (sessionStorage.getItem('quillet-e2e-seeded')) return;
 		sessionStorage.setItem('quillet-e2e-seeded', '1');
 		localStorage.clear();
