@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 python3-dbusmock python3-xlib x11-utils openbox gdb
   minisign fonts-noto-cjk chromium
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  qrencode ffmpeg
   nodejs npm
 )
 

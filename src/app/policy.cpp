@@ -76,7 +76,8 @@ ContentSecurityPolicy app_policy(const BuildSettings& settings) {
   for (const auto host : settings.crash_report_hosts) connect.emplace_back(host);
   return ContentSecurityPolicy({
       {"default-src", {"'self'"}},
-      {"script-src", {"'self'"}},
+      // WebAssembly compilation only (the pairings page's QR decoder); eval stays blocked.
+      {"script-src", {"'self'", "'wasm-unsafe-eval'"}},
       {"style-src", {"'self'", "'unsafe-inline'"}},
       {"img-src", {"'self'", "data:", "asset:", "http://asset.localhost"}},
       {"font-src", {"'self'"}},

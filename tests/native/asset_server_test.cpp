@@ -66,6 +66,7 @@ TEST(AssetServer, EntryPageCarriesPolicyWithGlobalThenPageHashes) {
   // Hashes worked out independently of the generator, from the fixture files.
   const std::vector<std::string> expected{
       "'self'",
+      "'wasm-unsafe-eval'",
       "'sha256-ogmL2SsQv4uBbSS3VWsc6MSah50TBIkGXvEFHBfgQvY='",  // the one script asset
       "'sha256-U2lde38b1MwukIOJvR4M/IDb3L36K/fTSh1y1sZNRNc='",  // first inline script
       "'sha256-W09nNBAdLJeK/FTiYxVCuUTU9pxiQcudr51d+XhtEvA='",  // second, whitespace kept
@@ -92,7 +93,7 @@ TEST(AssetServer, ScriptNoncesComeBeforeHashes) {
   ASSERT_TRUE(response.ok());
   const auto policy = app::ContentSecurityPolicy::parse(*response->content_security_policy);
   EXPECT_EQ(policy.find("script-src")->sources,
-            (std::vector<std::string>{"'self'", "'nonce-n1'", "'sha256-ogmL2SsQv4uBbSS3VWsc6MSah50TBIkGXvEFHBfgQvY='",
+            (std::vector<std::string>{"'self'", "'wasm-unsafe-eval'", "'nonce-n1'", "'sha256-ogmL2SsQv4uBbSS3VWsc6MSah50TBIkGXvEFHBfgQvY='",
                                       "'sha256-LdlN6Pd7zZrPOHTRy8GDhODH46H4NxwQR2nBk1Buwf8='"}));
   EXPECT_NE(text_of(*response).find(R"(<script nonce="n1">docs())"), std::string::npos);
 }

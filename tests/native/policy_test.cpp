@@ -16,7 +16,12 @@ TEST(Policy, AppPolicyHasItsDirectivesInOrder) {
                                              "frame-ancestors"}));
   const auto& connect = policy.find("connect-src")->sources;
   EXPECT_NE(std::find(connect.begin(), connect.end(), std::string(settings.product_site_origin)), connect.end());
+  // Frames come from the card-database site and nowhere else.
   EXPECT_EQ(policy.find("frame-src")->sources, (std::vector<std::string>{std::string(settings.card_database_origin)}));
+  // WebAssembly may compile (the QR decoder); eval and inline scripts stay blocked.
+  const auto& script = policy.find("script-src")->sources;
+  EXPECT_EQ(script, (std::vector<std::string>{"'self'", "'wasm-unsafe-eval'"}));
+  EXPECT_EQ(policy.find("default-src")->sources, (std::vector<std::string>{"'self'"}));
   EXPECT_EQ(policy.find("frame-ancestors")->sources, (std::vector<std::string>{"'none'"}));
 }
 

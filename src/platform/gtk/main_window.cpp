@@ -7,6 +7,7 @@
 #include <vector>
 #include <string_view>
 
+#include "platform/gtk/page_requests.hpp"
 #include "platform/gtk/window_icon.hpp"
 
 namespace quillet::gtk {
@@ -72,6 +73,7 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
   keep_timers_exact_when_hidden(settings.get());
+  enable_media_capture(settings.get());
 
   content_manager_ = ObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   // The web view is a floating widget: the window's container takes it.
@@ -120,9 +122,8 @@ gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
                                       gpointer) {
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
-      // The program has one window; pages never open another.
-      webkit_policy_decision_ignore(decision);
-      return TRUE;
+      // Allowed through to "create", where PopupHandoff sends the address out and opens no window.
+      return FALSE;
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
       return FALSE;
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
@@ -154,8 +155,9 @@ gboolean MainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, 
   return TRUE;
 }
 
-gboolean MainWindow::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  // Nothing is granted to page code by default; the shell answers for notifications itself.
+gboolean MainWindow::on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  if (answer_user_media(view, request)) return TRUE;
+  // Nothing else is granted to page code by default; the shell answers for notifications itself.
   webkit_permission_request_deny(request);
   return TRUE;
 }

@@ -17,6 +17,7 @@
 #include "platform/gtk/desktop_notifications.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/main_window.hpp"
+#include "platform/gtk/page_requests.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/shell.hpp"
 #include "plugins/core/app_plugin.hpp"
@@ -148,7 +149,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   quillet::plugins::core::register_resources_plugin(router, resources);
   quillet::plugins::core::register_core_plugins(router, table, context.identity, shell_version());
 
-  window.on_leaving_app([&table, &default_handler](const std::string& url) {
+  const auto open_outside = [&table, &default_handler](const std::string& url) {
     if (!table.scope_allows("opener", url)) {
       std::fprintf(stderr, "[shell] refused to leave the app for %s\n", url.c_str());
       return;
@@ -156,7 +157,9 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
     default_handler.launch(url, [url](Status opened) {
       if (!opened) std::fprintf(stderr, "[external-link] %s: %s\n", url.c_str(), opened.error().message.c_str());
     });
-  });
+  };
+  window.on_leaving_app(open_outside);
+  const gtk::PopupHandoff popups(window.web_view(), open_outside);
 
   const auto key = bridge::RunKey::generate();
   gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), router, key, context.window.label,

@@ -31,7 +31,8 @@ export function assertBuilt() {
 
 /**
  * Starts the server and the browser; `stop` ends both and removes the profile.
- * @param {{ policy?: import('./static-server.js').PagePolicy }} [options] serve pages under that policy
+ * @param {{ policy?: import('./static-server.js').PagePolicy, args?: string[] }} [options] serve pages
+ *   under that policy; start Chromium with these switches besides the usual ones
  */
 export async function startSite(options = {}) {
 	assertBuilt();
@@ -41,7 +42,7 @@ export async function startSite(options = {}) {
 		const context = await chromium.launchPersistentContext(profile, {
 			executablePath: CHROMIUM,
 			headless: true,
-			args: CHROMIUM_ARGS
+			args: [...CHROMIUM_ARGS, ...(options.args ?? [])]
 		});
 		return {
 			origin: server.origin,
@@ -83,6 +84,8 @@ export async function openPage(context) {
  */
 export async function seedStorage(page, entries = {}) {
 	await page.addInitScript((seed) => {
+		// Init scripts run in frames too; the seed is the app page's alone.
+		if (window !== window.top) return;
 		if (sessionStorage.getItem('quillet-e2e-seeded')) return;
 		sessionStorage.setItem('quillet-e2e-seeded', '1');
 		localStorage.clear();

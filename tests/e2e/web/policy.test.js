@@ -50,7 +50,7 @@ describe('desktop-like content security policy', () => {
 		await page.goto(site.origin + '/app', { waitUntil: 'networkidle' });
 		const header = (await page.request.get(site.origin + '/app')).headers()['content-security-policy'] ?? '';
 		assert.match(header, /style-src 'self' 'unsafe-inline' 'nonce-[^']+'/);
-		assert.match(header, /script-src 'self' 'sha256-[^']+' 'sha256-[^']+'/);
+		assert.match(header, /script-src 'self' 'wasm-unsafe-eval' 'sha256-[^']+' 'sha256-[^']+'/);
 		await page.evaluate(() => {
 			const probe = document.createElement('div');
 			probe.innerHTML = '<span style="color: red">probe</span>';

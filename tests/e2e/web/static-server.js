@@ -20,6 +20,7 @@ const CONTENT_TYPES = {
 	'.woff': 'font/woff',
 	'.woff2': 'font/woff2',
 	'.txt': 'text/plain; charset=utf-8',
+	'.wasm': 'application/wasm',
 	'.xml': 'application/xml'
 };
 
@@ -70,7 +71,7 @@ export function withPagePolicy(html, policy) {
 		.map(([, , text = '']) => `'sha256-${createHash('sha256').update(text, 'utf8').digest('base64')}'`);
 	const directives = [
 		["default-src", "'self'"],
-		['script-src', "'self'", ...hashes],
+		['script-src', "'self'", "'wasm-unsafe-eval'", ...hashes],
 		['style-src', "'self'", "'unsafe-inline'", `'nonce-${nonce}'`],
 		['img-src', "'self'", 'data:'],
 		['font-src', "'self'"],

@@ -1,0 +1,12 @@
+export { default as CardSearchPage } from './CardSearchPage.svelte';
+export { CardSearch, WIDE_WINDOW_QUERY } from './search-page.svelte';
+export {
+	SEARCH_STATE_KEY,
+	SEARCH_TABS,
+	cardSearchUrl,
+	faqSearchUrl,
+	loadSearchState,
+	repairSearchState,
+	type SearchState,
+	type SearchTab
+} from './search-state';
