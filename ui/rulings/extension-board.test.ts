@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
-import { RULING_LOG_KEY } from 'ui/frame/ruling-count';
+import { RULING_LOG_KEY } from './ruling-record';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { clockTime, extendedTables, extensionBoard, readRulingLogText } from './extension-board';
 

@@ -5,7 +5,7 @@
  * version, and anything in the log that is not a record, pass without harm.
  */
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
-import { RULING_LOG_KEY } from 'ui/frame/ruling-count';
+import { RULING_LOG_KEY } from './ruling-record';
 import type { ExtendedTable } from 'ui/timer/alerts';
 
 export type { ExtendedTable };

@@ -4,7 +4,7 @@ import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { Environment, addFrame, delay, testFrameOrigin, testProgramPath, withApp } from './harness.mjs';
+import { Environment, addFrame, appOrigin, delay, testFrameOrigin, testProgramPath, withApp } from './harness.mjs';
 
 const TIMER_KEY = 'quillet:timer-state';
 const PREFS_KEY = 'quillet:notification-prefs';
@@ -51,12 +51,96 @@ function saveFromPage(app, fileName, text) {
 
 const csv = '\ufeff種別,卓番\r\n裁定,"12,A"\r\n';
 
+/** A saved ruling as the ruling page stores it. */
+function storedRuling({ id, table, round, minutes, text = `R${round}｜卓番: ${table}｜延長 +${minutes}分` }) {
+  const players = [{ name: 'A', penalty: '警告', note: '' }];
+  return {
+    id,
+    type: 'ruling',
+    matchType: `R${round}`,
+    timestamp: Date.now(),
+    text,
+    tableNumber: table,
+    draft: {
+      mode: 'ruling',
+      roundType: 'round',
+      round: String(round),
+      tableNumber: table,
+      extension: minutes,
+      hasExtension: minutes > 0,
+      players,
+      classification: '1-5 処理忘れ',
+      customClassification: '',
+      incident: '',
+      remedy: '',
+      memoText: '',
+    },
+  };
+}
+
+async function exportStatus(app, previous) {
+  await app.browser.waitUntil(
+    async () => {
+      const text = await app.browser.execute(() => document.querySelector('[data-export-status]')?.textContent.trim());
+      return text && text !== previous ? text : false;
+    },
+    { timeout: 15_000, timeoutMsg: 'the export said nothing' },
+  );
+  return app.browser.execute(() => [
+    document.querySelector('[data-export-status]').getAttribute('data-export-status'),
+    document.querySelector('[data-export-status]').textContent.trim(),
+  ]);
+}
+
 describe('saving files and extended tables', () => {
   let environment;
   before(async () => {
     environment = await Environment.start();
   });
   after(() => environment?.stop());
+
+  it('“CSVで保存” puts the log in the download folder, a second time beside the first, and says where', () =>
+    withApp(environment, downloadsIn, async (app) => {
+      await app.waitForPage();
+      const log = [storedRuling({ id: '3f1c2b7e-8d4a-4c3b-9e2f-1a2b3c4d5e6f', table: '12', round: 3, minutes: 3 })];
+      await app.browser.execute(
+        (key, value) => {
+          localStorage.setItem('quillet-onboarding-completed', '1');
+          localStorage.setItem(key, value);
+        },
+        LOG_KEY,
+        JSON.stringify(log),
+      );
+      const url = `${appOrigin}/app?page=ruling-report`;
+      await app.browser.url(url);
+      await app.waitForPage(url);
+      const button = await app.browser.$('[data-export-csv]');
+      await button.waitForClickable({ timeout: 10_000 });
+
+      await button.click();
+      const [state, message] = await exportStatus(app);
+      assert.equal(state, 'done', message);
+      const first = message.replace(/^保存しました: /, '');
+      assert.equal(path.dirname(first), app.profile.downloads);
+      assert.match(path.basename(first), /^quillet-rulings-\d{8}-\d{4}\.csv$/);
+      const bytes = await readFile(first);
+      const text = bytes.toString('utf8');
+      assert.ok(text.startsWith('\ufeff種別,ラウンド,卓番,選手1,ペナルティ1,備考1,'), text.slice(0, 40));
+      assert.match(text, /\r\n裁定,R3,12,A,警告,,/);
+
+      await button.waitForClickable({ timeout: 10_000 });
+      await button.click();
+      const [again, secondMessage] = await exportStatus(app, message);
+      assert.equal(again, 'done', secondMessage);
+      const second = secondMessage.replace(/^保存しました: /, '');
+      // The same minute gives the same name, numbered; a new minute gives a name of its own.
+      assert.ok(second === first.replace(/\.csv$/, '-2.csv') || /quillet-rulings-\d{8}-\d{4}\.csv$/.test(second), second);
+      assert.notEqual(second, first);
+      assert.equal(path.dirname(second), app.profile.downloads);
+      assert.deepEqual(await readFile(first), bytes);
+      assert.deepEqual(await readFile(second), bytes);
+      assert.equal((await readdir(app.profile.downloads)).length, 2);
+    }));
 
   it('saves the page’s file in the download folder, never over another, and tells the page where', () =>
     withApp(environment, downloadsIn, async (app) => {
