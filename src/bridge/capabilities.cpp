@@ -10,8 +10,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The five plugins and the shell's core.
-constexpr std::string_view known_plugins[] = {"opener", "notification", "process", "window-state", "updater", "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
+// The five plugins, the page's saved downloads and the shell's core.
+constexpr std::string_view known_plugins[] = {"opener", "notification", "process", "window-state", "updater", "download", "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
 
 // The default command sets of the five plugins and of the core, granted to
 // the main window's own pages only. No grant names a remote origin.
@@ -32,6 +32,8 @@ constexpr Grant app_grants[] = {
     {"plugin:notification|remove_active", "main", OriginKind::local},
     {"plugin:notification|request_permission", "main", OriginKind::local},
     {"plugin:notification|show", "main", OriginKind::local},
+    {"plugin:download|expect", "main", OriginKind::local},
+    {"plugin:download|saved_path", "main", OriginKind::local},
     {"plugin:opener|open_url", "main", OriginKind::local},
     {"plugin:opener|reveal_item_in_dir", "main", OriginKind::local},
     {"plugin:process|exit", "main", OriginKind::local},

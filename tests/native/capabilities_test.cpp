@@ -45,6 +45,10 @@ INSTANTIATE_TEST_SUITE_P(
         AclCase{"plugin:resources|close", "main", local, std::nullopt},
         AclCase{"plugin:window-state|filename", "main", local, std::nullopt},
         AclCase{"plugin:window|title", "main", local, std::nullopt},
+        AclCase{"plugin:download|expect", "main", local, std::nullopt},
+        AclCase{"plugin:download|saved_path", "main", local, std::nullopt},
+        AclCase{"plugin:download|expect", "main", remote, "Command plugin:download|expect not allowed by ACL"},
+        AclCase{"plugin:download|saved_path", "main", remote, "Command plugin:download|saved_path not allowed by ACL"},
         AclCase{"plugin:notification|notify", "main", remote, "Command plugin:notification|notify not allowed by ACL"},
         AclCase{"plugin:notification|notify", "other", local, "Command plugin:notification|notify not allowed by ACL"},
         AclCase{"plugin:notification|notify", "", local, "Command plugin:notification|notify not allowed by ACL"},
@@ -63,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CapabilityTable, GrantsEveryDefaultCommandToTheMainWindowsOwnPagesOnly) {
   const auto grants = CapabilityTable::app().grants();
-  EXPECT_EQ(grants.size(), 119U);
+  EXPECT_EQ(grants.size(), 121U);
   for (const auto& grant : grants) {
     EXPECT_EQ(grant.window_pattern, "main") << grant.command_key;
     EXPECT_EQ(grant.origin, OriginKind::local) << grant.command_key;

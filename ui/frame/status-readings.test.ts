@@ -18,7 +18,9 @@ describe('ruling log count', () => {
 	it.each([
 		{ stored: undefined, count: 0 },
 		{ stored: '[]', count: 0 },
-		{ stored: '[{"id":1},{"id":2},{"id":3}]', count: 3 },
+		{ stored: '[{"id":"a","text":"A"},{"id":"b","text":"B"},{"id":"c","text":"C"}]', count: 3 },
+		// Entries that aren't records stay stored but are neither shown nor counted.
+		{ stored: '[{"id":"a","text":"A"},{"id":2},"junk",null]', count: 1 },
 		{ stored: '{"length":5}', count: 0 },
 		{ stored: 'not json', count: 0 }
 	])('$stored -> $count', ({ stored, count }) => {
@@ -79,7 +81,7 @@ describe('status readings', () => {
 		const readings = readingsOver(store, clock);
 		expect(readings.rulingLogCount).toBe(0);
 		clock.advance(500);
-		store.setItem(RULING_LOG_KEY, '[{"id":"a"}]');
+		store.setItem(RULING_LOG_KEY, '[{"id":"a","text":"A"}]');
 		clock.advance(2500);
 		expect(readings.rulingLogCount).toBe(1);
 		store.setItem(RULING_LOG_KEY, 'broken');

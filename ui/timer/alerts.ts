@@ -1,17 +1,46 @@
 /**
  * The round's alerts: one when each running timer ends and, for the main timer, an advance
- * warning. Planned from the stored start instants, so a plan made at any moment agrees with any
- * other made for the same round.
+ * warning; after the main timer's end, one for each table that was granted extra time. Planned
+ * from the stored start instants, so a plan made at any moment agrees with any other made for
+ * the same round.
  */
-import { MAIN_TIMER, TIMER_NAMES, durationFor, isDisabled, timerPosition, type TimerName, type TimerState } from './timers';
+import {
+	MAIN_TIMER,
+	TIMER_NAMES,
+	durationFor,
+	isDisabled,
+	isTimerName,
+	timerPosition,
+	type AlertKey,
+	type TimerName,
+	type TimerState
+} from './timers';
 import type { AlertKind } from './timer-store.svelte';
 
 export const ALERT_TITLE = 'Quillet';
 
+/** A table of the current round that plays on after the main timer's end. */
+export interface ExtendedTable {
+	/** The table number as written in the rulings, trimmed. */
+	table: string;
+	/** Extra minutes, all the table's rulings of the round added up; above 0. */
+	minutes: number;
+}
+
+/**
+ * Extended tables take the ids from 1040 up in the order they end, the rest of the timer's range
+ * on the system's schedule; a round with more tables than that alerts the first ones only.
+ */
+export const FIRST_TABLE_ALERT_ID = 1040;
+export const MAX_TABLE_ALERTS = 60;
+
+export const tableAlertKey = (table: string): AlertKey => `卓${table}`;
+
 export interface Alert {
-	/** 1000 + timer position × 10 + 1 for a warning, 2 for an end. */
+	/** 1000 + timer position × 10 + 1 for a warning, 2 for an end; 1040 and up for extended tables. */
 	id: number;
-	key: TimerName;
+	/** The timer name, or "卓" and the table number for an extended table. */
+	key: AlertKey;
 	kind: AlertKind;
 	/** Due instant, whole milliseconds since the epoch. */
 	at: number;
@@ -26,7 +55,7 @@ export interface PlannedTimers {
 }
 
 export interface MarkedTimers extends PlannedTimers {
-	hasNotified(name: TimerName, kind: AlertKind): boolean;
+	hasNotified(name: AlertKey, kind: AlertKind): boolean;
 }
 
 export interface AlertPrefs {
@@ -47,8 +76,34 @@ function alert(key: TimerName, kind: AlertKind, at: number, sound: boolean): Ale
 	};
 }
 
-/** Every alert of the running timers, already due or not, in timer order. */
-export function planAlerts(timer: PlannedTimers, prefs: AlertPrefs): Alert[] {
+/** The instant the running main timer ends; null while it is not running or has no limit. */
+export function mainTimerDue(timer: PlannedTimers): number | null {
+	const { startedAt } = timer.timers[MAIN_TIMER];
+	return startedAt === null || timer.baseSeconds <= 0 ? null : startedAt + timer.baseSeconds * 1000;
+}
+
+function tableAlerts(mainDue: number, tables: readonly ExtendedTable[], sound: boolean): Alert[] {
+	return tables
+		.map(({ table, minutes }) => ({ table, at: Math.round(mainDue + minutes * 60_000) }))
+		.sort((a, b) => a.at - b.at)
+		.slice(0, MAX_TABLE_ALERTS)
+		.map(({ table, at }, index) => ({
+			id: FIRST_TABLE_ALERT_ID + index,
+			key: tableAlertKey(table),
+			kind: 'expire' as const,
+			at,
+			title: ALERT_TITLE,
+			body: `卓${table}の延長時間が終了しました`,
+			sound
+		}));
+}
+
+/**
+ * Every alert of the running timers, already due or not, in timer order, then the extended
+ * tables of the round (those of the current round only: the caller picks them) in the order they
+ * end.
+ */
+export function planAlerts(timer: PlannedTimers, prefs: AlertPrefs, tables: readonly ExtendedTable[] = []): Alert[] {
 	const sound = !prefs.muted;
 	const before = prefs.secondsBefore;
 	const plan: Alert[] = [];
@@ -62,13 +117,25 @@ export function planAlerts(timer: PlannedTimers, prefs: AlertPrefs): Alert[] {
 		}
 		plan.push(alert(name, 'expire', due, sound));
 	}
+	const mainDue = mainTimerDue(timer);
+	if (mainDue !== null) plan.push(...tableAlerts(mainDue, tables, sound));
 	return plan;
 }
 
 /** The alerts still to come: due after `now` and not yet marked as fired. */
-export function upcomingAlerts(timer: MarkedTimers, prefs: AlertPrefs, now: number): Alert[] {
-	return planAlerts(timer, prefs).filter((a) => a.at > now && !timer.hasNotified(a.key, a.kind));
+export function upcomingAlerts(
+	timer: MarkedTimers,
+	prefs: AlertPrefs,
+	now: number,
+	tables: readonly ExtendedTable[] = []
+): Alert[] {
+	return planAlerts(timer, prefs, tables).filter((a) => a.at > now && !timer.hasNotified(a.key, a.kind));
 }
 
-/** One delivery of one alert; a pause and resume moves the alert to a new key. */
-export const deliveryKey = (a: Pick<Alert, 'id' | 'at'>): string => `${a.id}:${a.at}`;
+/**
+ * One delivery of one alert; a pause and resume moves the alert to a new key. A table's id
+ * follows its place among the round's tables, which a new ruling can change, so its key names the
+ * table too.
+ */
+export const deliveryKey = (a: Pick<Alert, 'id' | 'at'> & { key?: AlertKey }): string =>
+	a.key === undefined || isTimerName(a.key) ? `${a.id}:${a.at}` : `${a.id}:${a.at}:${a.key}`;

@@ -3,8 +3,10 @@
  */
 import { systemClock } from '$lib/clock';
 import { isDesktopShell, isMobileShell, mobilePlugins } from '$lib/platform';
+import { extendedTables, readRulingLogText } from 'ui/rulings/extension-board';
 import { AlertTone } from './alert-tone';
 import { DesktopAlertScheduler } from './desktop-scheduler';
+import { ExtendedTableFeed } from './extended-tables';
 import type { HostKind } from './firing-check';
 import type { AlertScheduler } from './hand-over';
 import { keepAwake } from './keep-awake';
@@ -56,6 +58,14 @@ export function alertTone(): AlertTone {
 	return tone;
 }
 
+let feed: ExtendedTableFeed | undefined;
+
+/** The round's extended tables from the stored ruling log, shared by the alerts and the board. */
+export function extendedTableFeed(): ExtendedTableFeed {
+	feed ??= new ExtendedTableFeed(systemClock, () => readRulingLogText(), extendedTables);
+	return feed;
+}
+
 let shared: NotificationController | undefined;
 
 function createController(): NotificationController {
@@ -69,7 +79,8 @@ function createController(): NotificationController {
 		tone: alertTone(),
 		vibrate,
 		holds: keepAwake(),
-		visibleAgain: pageVisibleAgain
+		visibleAgain: pageVisibleAgain,
+		extendedTables: extendedTableFeed()
 	});
 }
 

@@ -4,9 +4,9 @@
  * the program was closed fire at the first check: marked and shown, but silent.
  */
 import type { Cancel, Clock } from '$lib/clock';
-import { MAIN_TIMER, type TimerName } from './timers';
+import { MAIN_TIMER, type AlertKey } from './timers';
 import type { AlertKind } from './timer-store.svelte';
-import { planAlerts, type Alert, type AlertPrefs, type MarkedTimers } from './alerts';
+import { planAlerts, type Alert, type AlertPrefs, type ExtendedTable, type MarkedTimers } from './alerts';
 
 export const FIRING_CHECK_MS = 1000;
 /** Only alerts fired at most this long after their due instant sound or vibrate. */
@@ -16,7 +16,7 @@ export type HostKind = 'desktop' | 'browser' | 'mobile';
 
 export interface FiringTimers extends MarkedTimers {
 	readonly running: boolean;
-	markNotified(name: TimerName, kind: AlertKind): void;
+	markNotified(name: AlertKey, kind: AlertKind): void;
 }
 
 export interface FiringState {
@@ -25,6 +25,8 @@ export interface FiringState {
 	/** The controller's flags: notifications on and, for `armed`, permitted. */
 	enabled: boolean;
 	armed: boolean;
+	/** The round's extended tables; none when omitted. */
+	tables?: readonly ExtendedTable[];
 }
 
 export interface FiringEffects {
@@ -52,7 +54,7 @@ function fire(a: Alert, fresh: boolean, timer: FiringTimers, state: FiringState,
 /** One check at `now`: fires every due, unmarked alert of the running round, in plan order. */
 export function runFiringCheck(timer: FiringTimers, state: FiringState, effects: FiringEffects, now: number): void {
 	if (!timer.running) return;
-	for (const a of planAlerts(timer, state.prefs)) {
+	for (const a of planAlerts(timer, state.prefs, state.tables)) {
 		if (a.at > now || timer.hasNotified(a.key, a.kind)) continue;
 		fire(a, now - a.at <= FRESH_WINDOW_MS, timer, state, effects);
 	}

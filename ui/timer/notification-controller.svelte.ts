@@ -6,6 +6,7 @@
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { upcomingAlerts, type Alert } from './alerts';
+import { noExtendedTables, type ExtendedTableSource } from './extended-tables';
 import { FiringLoop, type FiringEffects, type FiringState, type HostKind } from './firing-check';
 import { HandOver, type AlertScheduler, type HandOverPlan } from './hand-over';
 import type { NotificationSettings } from './notification-settings.svelte';
@@ -31,6 +32,8 @@ export interface ControllerDeps {
 	vibrate: (type: 'success' | 'warning') => void;
 	holds: ScreenHolds;
 	visibleAgain: VisibleAgainSignals;
+	/** The tables of the round granted extra time; none when omitted. */
+	extendedTables?: ExtendedTableSource;
 }
 
 export class NotificationController {
@@ -42,10 +45,12 @@ export class NotificationController {
 	#holdingScreen = false;
 	#stops: Cancel[] = [];
 	#started: Promise<void> | null = null;
+	readonly #tables: ExtendedTableSource;
 
 	constructor(deps: ControllerDeps) {
 		this.#deps = deps;
 		this.settings = deps.settings;
+		this.#tables = deps.extendedTables ?? noExtendedTables;
 	}
 
 	/**
@@ -79,7 +84,9 @@ export class NotificationController {
 		this.#firing = new FiringLoop(clock, timer, () => this.#firingState(), this.#effects(scheduler));
 		this.#stops.push(
 			timer.subscribe(() => this.#timerChanged()),
-			this.#deps.visibleAgain(() => void this.#visibleAgain())
+			this.#deps.visibleAgain(() => void this.#visibleAgain()),
+			// A ruling that grants or drops a table's extra time changes the round's plan.
+			this.#tables.watch(() => this.#handOver?.changed())
 		);
 		this.#timerChanged();
 	}
@@ -88,13 +95,14 @@ export class NotificationController {
 		const { timer, settings, clock } = this.#deps;
 		return {
 			deliver: timer.running && settings.armed,
-			upcoming: upcomingAlerts(timer, settings.prefs, clock.now())
+			upcoming: upcomingAlerts(timer, settings.prefs, clock.now(), this.#tables.tables(timer.round))
 		};
 	}
 
 	#firingState(): FiringState {
 		const { settings, host } = this.#deps;
-		return { host, prefs: settings.prefs, enabled: settings.enabled, armed: settings.armed };
+		const tables = this.#tables.tables(this.#deps.timer.round);
+		return { host, prefs: settings.prefs, enabled: settings.enabled, armed: settings.armed, tables };
 	}
 
 	#effects(scheduler: AlertScheduler): FiringEffects {

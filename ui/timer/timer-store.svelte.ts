@@ -20,6 +20,7 @@ import {
 	durationFor,
 	isDisabled,
 	remainingSeconds,
+	type AlertKey,
 	type TimerName,
 	type TimerState
 } from './timers';
@@ -40,7 +41,7 @@ export interface TimerStoreReading {
 	round: number;
 }
 
-const markOf = (name: TimerName, kind: AlertKind) => `${name}:${kind}`;
+const markOf = (name: AlertKey, kind: AlertKind) => `${name}:${kind}`;
 
 export class TimerStore {
 	#running = $state(false);
@@ -167,12 +168,12 @@ export class TimerStore {
 		this.#changed();
 	}
 
-	markNotified(name: TimerName, kind: AlertKind): void {
+	markNotified(name: AlertKey, kind: AlertKind): void {
 		this.#notified = { ...this.#notified, [markOf(name, kind)]: this.roundToken };
 		this.#changed();
 	}
 
-	hasNotified(name: TimerName, kind: AlertKind): boolean {
+	hasNotified(name: AlertKey, kind: AlertKind): boolean {
 		return this.#notified[markOf(name, kind)] === this.roundToken;
 	}
 

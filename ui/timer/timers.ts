@@ -9,6 +9,9 @@ export const TIMER_NAMES = [MAIN_TIMER, '残り10分まで', '残り5分まで',
 
 export type TimerName = (typeof TIMER_NAMES)[number];
 
+/** What an alert and its notified mark are keyed by: a timer, or an extended table ("卓12"). */
+export type AlertKey = TimerName | `卓${string}`;
+
 /** Seconds of the round left when each sub-timer ends; the main timer has none. */
 const OFFSETS: Record<TimerName, number | null> = {
 	メインタイマー: null,

@@ -15,6 +15,7 @@
 #include "platform/gtk/bridge_host.hpp"
 #include "platform/gtk/default_handler.hpp"
 #include "platform/gtk/desktop_notifications.hpp"
+#include "platform/gtk/downloads.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/page_requests.hpp"
@@ -22,6 +23,7 @@
 #include "platform/shell.hpp"
 #include "plugins/core/app_plugin.hpp"
 #include "plugins/core/resources.hpp"
+#include "plugins/download/download_plugin.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "plugins/process/process_plugin.hpp"
@@ -148,6 +150,11 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   quillet::plugins::updater::register_updater_plugin(router);
   quillet::plugins::core::register_resources_plugin(router, resources);
   quillet::plugins::core::register_core_plugins(router, table, context.identity, shell_version());
+  gtk::Delays delays;
+  quillet::plugins::download::DownloadLedger downloads(
+      [&delays](unsigned ms, std::function<void()> run) { delays.after(ms, std::move(run)); });
+  quillet::plugins::download::register_download_plugin(router, downloads);
+  const gtk::DownloadGuard download_guard(web_context.get(), window.web_view(), std::string(app::app_origin), downloads);
 
   const auto open_outside = [&table, &default_handler](const std::string& url) {
     if (!table.scope_allows("opener", url)) {

@@ -794,3 +794,18 @@ export function sharedApp({ skipOnboarding = false } = {}) {
   });
   return shared;
 }
+
+/** Puts a frame showing `url` with the id `id` into the app's page and waits for it to load. */
+export function addFrame(app, url, id) {
+  return app.browser.executeAsync(
+    (src, frameId, done) => {
+      const frame = document.createElement('iframe');
+      frame.id = frameId;
+      frame.src = src;
+      frame.onload = () => done();
+      document.body.append(frame);
+    },
+    url,
+    id,
+  );
+}

@@ -1,0 +1,121 @@
+import { describe, expect, it } from 'vitest';
+import { FakeClock, MemoryStore } from '$lib/testing/fakes';
+import { RULING_LOG_KEY } from './ruling-record';
+import { ExtendedTableFeed } from 'ui/timer/extended-tables';
+import { clockTime, extendedTables, extensionBoard, readRulingLogText } from './extension-board';
+
+/** A saved record as the ruling page writes it; `draft` fields override the extended R3 ruling. */
+function ruling(table: string, draft: Record<string, unknown> = {}, record: Record<string, unknown> = {}) {
+	return {
+		id: `id-${table}`,
+		type: 'ruling',
+		matchType: 'R3',
+		timestamp: 0,
+		text: '',
+		tableNumber: table.trim(),
+		draft: { mode: 'ruling', roundType: 'round', round: '3', tableNumber: table, extension: 3, hasExtension: true, ...draft },
+		...record
+	};
+}
+
+describe('extended tables of a round', () => {
+	it.each([
+		{ name: 'one ruling', log: [ruling('12')], tables: [['12', 3]] },
+		{
+			name: 'several rulings at one table add up',
+			log: [ruling('12', { extension: '2' }), ruling('5', { extension: 4 }), ruling('12 ', { extension: 3 })],
+			tables: [['5', 4], ['12', 5]]
+		},
+		{ name: 'round typed as a number', log: [ruling('7', { round: 3 })], tables: [['7', 3]] },
+		{ name: 'another round', log: [ruling('7', { round: '2' }), ruling('8', { round: 4 })], tables: [] },
+		{ name: 'a tournament round of the same number', log: [ruling('7', { roundType: 'tournament' })], tables: [] },
+		{ name: 'a memo', log: [ruling('7', { mode: 'memo' }, { type: 'memo' })], tables: [] },
+		{ name: 'extension switched off', log: [ruling('7', { hasExtension: false })], tables: [] },
+		{ name: 'minutes 0, empty or missing', log: [ruling('1', { extension: 0 }), ruling('2', { extension: '' }), ruling('3', { extension: null })], tables: [] },
+		{ name: 'negative or unreadable minutes', log: [ruling('1', { extension: -2 }), ruling('2', { extension: 'abc' })], tables: [] },
+		{ name: 'no round', log: [ruling('7', { round: null }), ruling('8', { round: '' })], tables: [] },
+		{ name: 'a record of an older version without its form', log: [{ ...ruling('7'), draft: undefined }], tables: [] },
+		{ name: 'entries that are not records', log: [null, 3, 'x', [], ruling('9')], tables: [['9', 3]] },
+		{ name: 'table number from the form when the record lacks one', log: [ruling('　4 ', {}, { tableNumber: undefined })], tables: [['4', 3]] },
+		{ name: 'a blank table', log: [ruling('  ')], tables: [] },
+		{
+			name: 'equal minutes order by table number',
+			log: [ruling('10'), ruling('9'), ruling('A'), ruling('2', { extension: 1 })],
+			tables: [['2', 1], ['9', 3], ['10', 3], ['A', 3]]
+		},
+		{ name: 'fractions add up cleanly', log: [ruling('1', { extension: 0.1 }), ruling('1', { extension: 0.2 })], tables: [['1', 0.3]] }
+	])('$name', ({ log, tables }) => {
+		expect(extendedTables(log, 3).map((t) => [t.table, t.minutes])).toEqual(tables);
+	});
+
+	it.each([undefined, null, {}, 'text', 7])('a log that is not a list (%s) gives none', (log) => {
+		expect(extendedTables(log, 3)).toEqual([]);
+	});
+});
+
+describe('board', () => {
+	const end = Date.UTC(2026, 8, 6, 10, 50, 30);
+	const tables = [
+		{ table: '5', minutes: 2 },
+		{ table: '12', minutes: 5 }
+	];
+
+	it('gives each table its end after the main timer', () => {
+		expect(extensionBoard(tables, end)).toEqual([
+			{ table: '5', minutes: 2, endsAt: end + 2 * 60_000 },
+			{ table: '12', minutes: 5, endsAt: end + 5 * 60_000 }
+		]);
+	});
+
+	it('has no ends while the main timer is not running', () => {
+		expect(extensionBoard(tables, null).map((row) => row.endsAt)).toEqual([null, null]);
+	});
+
+	it('shows an end as local clock time with seconds', () => {
+		expect(clockTime(new Date(2026, 8, 6, 9, 5, 7).getTime())).toBe('09:05:07');
+	});
+});
+
+describe('feed from the stored log', () => {
+	function feed(log?: string) {
+		const clock = new FakeClock();
+		const kv = new MemoryStore(log === undefined ? {} : { [RULING_LOG_KEY]: log });
+		return { clock, kv, feed: new ExtendedTableFeed(clock, () => readRulingLogText(kv), extendedTables) };
+	}
+
+	it.each([undefined, '', 'not json', '{"a":1}'])('an unreadable log (%s) gives no tables', (log) => {
+		expect(feed(log).feed.tables(3)).toEqual([]);
+	});
+
+	it('follows new and deleted rulings within 3 s', () => {
+		const { clock, kv, feed: source } = feed('[]');
+		let changes = 0;
+		const stop = source.watch(() => (changes += 1));
+		kv.setItem(RULING_LOG_KEY, JSON.stringify([ruling('12')]));
+		clock.advance(2999);
+		expect(changes).toBe(0);
+		clock.advance(1);
+		expect(changes).toBe(1);
+		expect(source.tables(3)).toEqual([{ table: '12', minutes: 3 }]);
+		clock.advance(9000);
+		expect(changes).toBe(1);
+		kv.setItem(RULING_LOG_KEY, '[]');
+		clock.advance(3000);
+		expect(changes).toBe(2);
+		expect(source.tables(3)).toEqual([]);
+		stop();
+		expect(clock.armed).toBe(0);
+	});
+
+	it('is gone on the next round', () => {
+		const { feed: source } = feed(JSON.stringify([ruling('12')]));
+		expect(source.tables(3)).toHaveLength(1);
+		expect(source.tables(4)).toEqual([]);
+	});
+
+	it('a store that throws gives no tables', () => {
+		const { kv, feed: source } = feed(JSON.stringify([ruling('12')]));
+		kv.failing = true;
+		expect(source.tables(3)).toEqual([]);
+	});
+});

@@ -1,0 +1,92 @@
+/**
+ * The tables that play on after the round's main timer: from the saved rulings of the timer's
+ * round that granted a time extension, one entry per table with its minutes added up, and the
+ * clock time each table ends. Reads only the few record fields it needs, so records of any
+ * version, and anything in the log that is not a record, pass without harm.
+ */
+import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
+import { RULING_LOG_KEY } from './ruling-record';
+import type { ExtendedTable } from 'ui/timer/alerts';
+
+export type { ExtendedTable };
+
+/** The fields of a stored ruling record the board reads. */
+interface ExtensionFields {
+	type?: unknown;
+	tableNumber?: unknown;
+	draft?: {
+		mode?: unknown;
+		roundType?: unknown;
+		round?: unknown;
+		tableNumber?: unknown;
+		hasExtension?: unknown;
+		extension?: unknown;
+	} | null;
+}
+
+/** One line of the board. */
+export interface BoardRow extends ExtendedTable {
+	/** When the table's time is up: the main timer's end plus its minutes; null while it isn't running. */
+	endsAt: number | null;
+}
+
+/** The raw stored log text; null when absent or the store can't be read. */
+export function readRulingLogText(store: KeyValueStore | null = pageStore()): string | null {
+	return readStored(RULING_LOG_KEY, store);
+}
+
+/** A number field as the form stores it: a JSON number, a decimal text, or null/empty for none. */
+function numberField(value: unknown): number {
+	if (typeof value === 'number') return value;
+	if (typeof value === 'string' && value.trim() !== '') return Number(value);
+	return Number.NaN;
+}
+
+const isObject = (value: unknown): value is Record<string, unknown> =>
+	typeof value === 'object' && value !== null && !Array.isArray(value);
+
+/** The table and minutes of one record when it extends a table in `round`, else null. */
+function extensionOf(entry: unknown, round: number): ExtendedTable | null {
+	if (!isObject(entry)) return null;
+	const record = entry as ExtensionFields;
+	const draft = record.draft;
+	if (!isObject(draft) || record.type !== 'ruling') return null;
+	if (draft.roundType !== 'round' || numberField(draft.round) !== round) return null;
+	const minutes = numberField(draft.extension);
+	if (draft.hasExtension !== true || !Number.isFinite(minutes) || minutes <= 0) return null;
+	const tableText = typeof record.tableNumber === 'string' ? record.tableNumber : draft.tableNumber;
+	const table = typeof tableText === 'string' ? tableText.trim() : '';
+	return table === '' ? null : { table, minutes };
+}
+
+const byTableNumber = new Intl.Collator('ja', { numeric: true }).compare;
+
+/**
+ * The extended tables of round `round` ("R" rounds only) from a parsed ruling log, each table
+ * once, in the order they end (fewest minutes first, then by table number).
+ */
+export function extendedTables(log: unknown, round: number): ExtendedTable[] {
+	if (!Array.isArray(log)) return [];
+	const minutesByTable = new Map<string, number>();
+	for (const entry of log) {
+		const extension = extensionOf(entry, round);
+		if (!extension) continue;
+		minutesByTable.set(extension.table, (minutesByTable.get(extension.table) ?? 0) + extension.minutes);
+	}
+	return [...minutesByTable]
+		.map(([table, minutes]) => ({ table, minutes: Math.round(minutes * 1000) / 1000 }))
+		.sort((a, b) => a.minutes - b.minutes || byTableNumber(a.table, b.table));
+}
+
+/** The board's lines; `mainEndsAt` is the running main timer's end, or null. */
+export function extensionBoard(tables: readonly ExtendedTable[], mainEndsAt: number | null): BoardRow[] {
+	return tables.map((t) => ({ ...t, endsAt: mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000 }));
+}
+
+const twoDigits = (value: number) => String(value).padStart(2, '0');
+
+/** A table's end as local clock time, "HH:MM:SS" (the round's end is rarely on a whole minute). */
+export function clockTime(instant: number): string {
+	const at = new Date(instant);
+	return `${twoDigits(at.getHours())}:${twoDigits(at.getMinutes())}:${twoDigits(at.getSeconds())}`;
+}
