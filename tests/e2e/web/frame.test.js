@@ -127,7 +127,7 @@ describe('wide layout at 1280 px', () => {
 
 		const rulingEntry = page.getByRole('button', { name: '裁定記録' });
 		assert.equal((await rulingEntry.innerText()).trim(), '裁定記録');
-		await page.evaluate(() => localStorage.setItem('quillet:ruling-log', JSON.stringify([{ id: 'r1' }])));
+		await page.evaluate(() => localStorage.setItem('quillet:ruling-log', JSON.stringify([{ id: 'r1', text: '卓番: 1' }])));
 		await page.waitForFunction(
 			() => [...document.querySelectorAll('aside nav li button')].some((entry) => /^裁定記録\s*1$/.test(entry.textContent?.trim() ?? '')),
 			undefined,
@@ -297,7 +297,7 @@ describe('narrow layout at 375 px', () => {
 		const { page, errors } = await visit('/app', {
 			width: 375,
 			height: 740,
-			stored: { ...DONE, 'quillet:timer-state': runningTimer(30), 'quillet:ruling-log': '[{}]' }
+			stored: { ...DONE, 'quillet:timer-state': runningTimer(30), 'quillet:ruling-log': '[{"id":"r1","text":"卓番: 1"}]' }
 		});
 		const header = page.locator('header').first();
 		assert.match(await header.innerText(), /クイレット\s*Beta/i);
@@ -504,7 +504,7 @@ describe('accessibility', () => {
 		it(`${name} has no serious or critical findings`, async () => {
 			const readings = {
 				'quillet:timer-state': runningTimer(act === 'finished' ? 1600 : 90, 2),
-				'quillet:ruling-log': '[{},{}]'
+				'quillet:ruling-log': '[{"id":"r1","text":"卓番: 1"},{"id":"r2","text":"卓番: 2"}]'
 			};
 			const stored =
 				act === 'onboarding'
