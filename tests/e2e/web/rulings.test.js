@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
-import { openPage, seedStorage, startSite } from './harness.js';
+import { openPage, seedStorage, seriousFindings, startSite } from './harness.js';
 
 const DONE = { 'quillet-onboarding-completed': '1' };
 const LOG_KEY = 'quillet:ruling-log';
@@ -261,4 +261,28 @@ describe('an unreadable stored log', () => {
 		assert.deepEqual(errors, []);
 		await page.close();
 	});
+});
+
+describe('accessibility', () => {
+	for (const { theme, width } of [
+		{ theme: 'light', width: 1280 },
+		{ theme: 'dark', width: 375 }
+	]) {
+		it(`has no serious or critical findings with an open record and the edit banner (${theme}, ${width} px)`, async () => {
+			const { page, errors, list } = await rulingPage({ 'quillet-theme': theme }, width);
+			const form = page.locator('[data-ruling-form]');
+			await fillRuling(form);
+			await form.getByRole('switch').click();
+			await form.locator('[data-save-ruling]').click();
+			await list.getByRole('button', { name: '修正' }).click();
+			await form.locator('[data-field="classification"]').selectOption('その他');
+			assert.deepEqual(await seriousFindings(page), []);
+			await form.getByRole('tab', { name: 'メモ' }).click();
+			await list.getByRole('button', { name: 'すべて削除' }).click();
+			await page.getByRole('dialog').waitFor();
+			assert.deepEqual(await seriousFindings(page), []);
+			assert.deepEqual(errors, []);
+			await page.close();
+		});
+	}
 });
