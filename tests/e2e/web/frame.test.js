@@ -1,11 +1,9 @@
 // The application frame in Chromium: navigation, status readings, onboarding, theme, settings,
 // legal pages, the contact form and accessibility, in the wide and the narrow layout.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
-import { openPage, seedStorage, startSite } from './harness.js';
+import { openPage, seedStorage, seriousFindings, startSite } from './harness.js';
 
-const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const DONE = { 'quillet-onboarding-completed': '1' };
 const MAIN_TIMER = 'メインタイマー';
 
@@ -127,7 +125,7 @@ describe('wide layout at 1280 px', () => {
 
 		const rulingEntry = page.getByRole('button', { name: '裁定記録' });
 		assert.equal((await rulingEntry.innerText()).trim(), '裁定記録');
-		await page.evaluate(() => localStorage.setItem('quillet:ruling-log', JSON.stringify([{ id: 'r1' }])));
+		await page.evaluate(() => localStorage.setItem('quillet:ruling-log', JSON.stringify([{ id: 'r1', text: '卓番: 1' }])));
 		await page.waitForFunction(
 			() => [...document.querySelectorAll('aside nav li button')].some((entry) => /^裁定記録\s*1$/.test(entry.textContent?.trim() ?? '')),
 			undefined,
@@ -297,7 +295,7 @@ describe('narrow layout at 375 px', () => {
 		const { page, errors } = await visit('/app', {
 			width: 375,
 			height: 740,
-			stored: { ...DONE, 'quillet:timer-state': runningTimer(30), 'quillet:ruling-log': '[{}]' }
+			stored: { ...DONE, 'quillet:timer-state': runningTimer(30), 'quillet:ruling-log': '[{"id":"r1","text":"卓番: 1"}]' }
 		});
 		const header = page.locator('header').first();
 		assert.match(await header.innerText(), /クイレット\s*Beta/i);
@@ -462,25 +460,6 @@ describe('contact form in the web edition', () => {
 });
 
 describe('accessibility', () => {
-	/**
-	 * The serious and critical findings of axe-core on the page as it stands.
-	 * @param {import('playwright-core').Page} page
-	 */
-	async function seriousFindings(page) {
-		await page.addScriptTag({ path: AXE });
-		/** @type {{ id: string, impact: string, nodes: string[] }[]} */
-		const violations = await page.evaluate(async () => {
-			// @ts-expect-error axe is the script just added
-			const result = await window.axe.run(document, { resultTypes: ['violations'] });
-			return result.violations.map((/** @type {any} */ violation) => ({
-				id: violation.id,
-				impact: violation.impact,
-				nodes: violation.nodes.map((/** @type {any} */ node) => node.target.join(' ')).slice(0, 5)
-			}));
-		});
-		return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
-	}
-
 	for (const { name, path, width, theme, act } of /** @type {const} */ ([
 		{ name: 'the frame', path: '/app', width: 1280, theme: 'light' },
 		{ name: 'the frame in dark mode', path: '/app?page=card-search', width: 1280, theme: 'dark' },
@@ -504,7 +483,7 @@ describe('accessibility', () => {
 		it(`${name} has no serious or critical findings`, async () => {
 			const readings = {
 				'quillet:timer-state': runningTimer(act === 'finished' ? 1600 : 90, 2),
-				'quillet:ruling-log': '[{},{}]'
+				'quillet:ruling-log': '[{"id":"r1","text":"卓番: 1"},{"id":"r2","text":"卓番: 2"}]'
 			};
 			const stored =
 				act === 'onboarding'

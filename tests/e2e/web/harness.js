@@ -2,6 +2,7 @@
 // Chromium driven by playwright-core with a fresh profile.
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -117,4 +118,25 @@ export async function actAsDesktopProgram(page) {
 			})
 		});
 	});
+}
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+/**
+ * The serious and critical findings of axe-core on the page as it stands.
+ * @param {import('playwright-core').Page} page
+ */
+export async function seriousFindings(page) {
+	await page.addScriptTag({ path: AXE });
+	/** @type {{ id: string, impact: string, nodes: string[] }[]} */
+	const violations = await page.evaluate(async () => {
+		// @ts-expect-error axe is the script just added
+		const result = await window.axe.run(document, { resultTypes: ['violations'] });
+		return result.violations.map((/** @type {any} */ violation) => ({
+			id: violation.id,
+			impact: violation.impact,
+			nodes: violation.nodes.map((/** @type {any} */ node) => node.target.join(' ')).slice(0, 5)
+		}));
+	});
+	return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
 }
