@@ -54,7 +54,8 @@ scope.addEventListener('install', (event) => {
 });
 
 scope.addEventListener('activate', (event) => {
-	event.waitUntil(Promise.all([dropOtherVersions(scope.caches, version), scope.clients.claim()]));
+	// The old build's files go before the pages are taken over, which reload at once.
+	event.waitUntil(dropOtherVersions(scope.caches, version).then(() => scope.clients.claim()));
 });
 
 scope.addEventListener('fetch', (event) => {

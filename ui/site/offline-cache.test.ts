@@ -86,10 +86,10 @@ describe('which requests the worker answers', () => {
 });
 
 describe('filling and replacing the build cache', () => {
-	it('keeps every build file, static file and page once, and the entry page', () => {
+	it('keeps every build file, the settings, static file and page once, and the entry page', () => {
 		expect(
-			precachePaths({ build: ['/_app/immutable/a.js', '/_app/env.js'], files: ['/icons/icon-192.png'], prerendered: ['/app', '/download'] })
-		).toEqual(['/_app/immutable/a.js', '/_app/env.js', '/icons/icon-192.png', '/app', '/download', '/']);
+			precachePaths({ build: ['/_app/immutable/a.js', '/_app/immutable/b.css'], files: ['/icons/icon-192.png', '/'], prerendered: ['/app', '/download'] })
+		).toEqual(['/_app/immutable/a.js', '/_app/immutable/b.css', '/_app/env.js', '/icons/icon-192.png', '/', '/app', '/download']);
 	});
 
 	it('stores each file fetched past the HTTP cache, under the build version', async () => {
@@ -126,14 +126,24 @@ describe('answering a request', () => {
 		}
 	};
 
-	it.each([
+	interface AnswerCase {
+		name: string;
+		path: string;
+		mode?: 'navigate';
+		route: 'cache-first' | 'network-first';
+		net: Record<string, string> | 'down';
+		body: string;
+		asked: number;
+	}
+
+	it.each<AnswerCase>([
 		{ name: 'hashed file from the cache, online', path: '/_app/immutable/a.js', route: 'cache-first', net: { '/_app/immutable/a.js': 'a net' }, body: 'a 42', asked: 0 },
 		{ name: 'hashed file from the cache, offline', path: '/_app/immutable/a.js', route: 'cache-first', net: 'down', body: 'a 42', asked: 0 },
 		{ name: 'hashed file of another build from the network', path: '/_app/immutable/b.js', route: 'cache-first', net: { '/_app/immutable/b.js': 'b net' }, body: 'b net', asked: 1 },
 		{ name: 'page from the network when online', path: '/app?page=timer', route: 'network-first', net: { '/app': 'app net' }, body: 'app net', asked: 1 },
 		{ name: 'page from the cache when offline, whatever its query', path: '/app?page=timer', route: 'network-first', net: 'down', body: 'app 42', asked: 1 },
 		{ name: 'unknown page offline: the entry page', path: '/elsewhere', mode: 'navigate', route: 'network-first', net: 'down', body: 'entry 42', asked: 1 }
-	] as const)('$name', async ({ path, mode, route, net, body, asked }) => {
+	])('$name', async ({ path, mode, route, net, body, asked }) => {
 		const { caches, stores } = memoryCaches(cached);
 		const server = network(net);
 		const answer = await respond(request(path, mode), route, caches, server.fetcher, '42');

@@ -13,12 +13,14 @@ const IMMUTABLE_PREFIX = '/_app/immutable/';
 const LIVE_PREFIXES = ['/downloads/', '/api/'];
 /** Answers navigations to pages that were not prerendered ("/" and the app's fallback). */
 export const FALLBACK_PAGE = '/';
+/** The public build settings, which every page loads and the build's file list leaves out. */
+const SETTINGS_FILE = '/_app/env.js';
 
 export const offlineCacheName = (version: string) => CACHE_PREFIX + version;
 
-/** Every path the build's cache holds: the build's files, the static files and the pages. */
+/** Every path the build's cache holds: the build's files and settings, the static files and the pages. */
 export function precachePaths(lists: { build: readonly string[]; files: readonly string[]; prerendered: readonly string[] }): string[] {
-	return [...new Set([...lists.build, ...lists.files, ...lists.prerendered, FALLBACK_PAGE])];
+	return [...new Set([...lists.build, SETTINGS_FILE, ...lists.files, ...lists.prerendered, FALLBACK_PAGE])];
 }
 
 export type RequestRoute = 'cache-first' | 'network-first' | 'pass';

@@ -41,7 +41,8 @@ function fakeContainer(controller: unknown, registration: FakeRegistration | und
 	const changes = new Set<() => void>();
 	const container: UpdateContainer & { controller: unknown; change(): void } = {
 		controller,
-		getRegistration: () => Promise.resolve(registration),
+		// Without a registration the browser's "ready" never settles.
+		ready: registration ? Promise.resolve(registration) : new Promise(() => {}),
 		addEventListener: (_type, listener) => changes.add(listener),
 		removeEventListener: (_type, listener) => changes.delete(listener),
 		change() {
@@ -74,6 +75,19 @@ describe('offering a new build', () => {
 		expect(offer).not.toHaveBeenCalled();
 		registration.install(new FakeWorker());
 		registration.install(new FakeWorker());
+		expect(offer).toHaveBeenCalledTimes(1);
+	});
+
+	it('offers a worker that was already installing when the page started', async () => {
+		const registration = new FakeRegistration();
+		const installing = new FakeWorker();
+		registration.installing = installing;
+		const offer = vi.fn();
+		watchForWaitingWorker(fakeContainer({}, registration), offer);
+		await settle();
+		registration.installing = null;
+		registration.waiting = installing;
+		installing.become('installed');
 		expect(offer).toHaveBeenCalledTimes(1);
 	});
 

@@ -21,7 +21,8 @@ export interface UpdateRegistration {
 
 export interface UpdateContainer {
 	readonly controller: unknown;
-	getRegistration(): Promise<UpdateRegistration | undefined>;
+	/** Settles once the site's worker is active; never, while none is registered. */
+	readonly ready: Promise<UpdateRegistration>;
 	addEventListener(type: 'controllerchange', listener: () => void): void;
 	removeEventListener(type: 'controllerchange', listener: () => void): void;
 }
@@ -59,12 +60,14 @@ export function watchForWaitingWorker(container: UpdateContainer, offer: (takeOv
 		});
 	};
 
-	container
-		.getRegistration()
+	// The page registers the worker after the frame starts: wait for it rather than look now.
+	container.ready
 		.then((found) => {
-			if (stopped || !found) return;
+			if (stopped) return;
 			registration = found;
 			found.addEventListener('updatefound', onUpdateFound);
+			// A worker may have started installing before this page was looking.
+			if (found.installing) onUpdateFound();
 			offerIfWaiting();
 		})
 		.catch(() => undefined);

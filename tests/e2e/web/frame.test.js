@@ -1,11 +1,9 @@
 // The application frame in Chromium: navigation, status readings, onboarding, theme, settings,
 // legal pages, the contact form and accessibility, in the wide and the narrow layout.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
-import { openPage, seedStorage, startSite } from './harness.js';
+import { openPage, seedStorage, seriousFindings, startSite } from './harness.js';
 
-const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const DONE = { 'quillet-onboarding-completed': '1' };
 const MAIN_TIMER = 'メインタイマー';
 
@@ -462,25 +460,6 @@ describe('contact form in the web edition', () => {
 });
 
 describe('accessibility', () => {
-	/**
-	 * The serious and critical findings of axe-core on the page as it stands.
-	 * @param {import('playwright-core').Page} page
-	 */
-	async function seriousFindings(page) {
-		await page.addScriptTag({ path: AXE });
-		/** @type {{ id: string, impact: string, nodes: string[] }[]} */
-		const violations = await page.evaluate(async () => {
-			// @ts-expect-error axe is the script just added
-			const result = await window.axe.run(document, { resultTypes: ['violations'] });
-			return result.violations.map((/** @type {any} */ violation) => ({
-				id: violation.id,
-				impact: violation.impact,
-				nodes: violation.nodes.map((/** @type {any} */ node) => node.target.join(' ')).slice(0, 5)
-			}));
-		});
-		return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
-	}
-
 	for (const { name, path, width, theme, act } of /** @type {const} */ ([
 		{ name: 'the frame', path: '/app', width: 1280, theme: 'light' },
 		{ name: 'the frame in dark mode', path: '/app?page=card-search', width: 1280, theme: 'dark' },

@@ -1,6 +1,7 @@
 // Shared set-up of the web end-to-end tests: the built site on a local server and Debian's
 // Chromium driven by playwright-core with a fresh profile.
 import { existsSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -31,24 +32,40 @@ export function assertBuilt() {
 
 /**
  * Starts the server and the browser; `stop` ends both and removes the profile.
- * @param {{ policy?: import('./static-server.js').PagePolicy }} [options] serve pages under that policy
+ * @param {{
+ *   policy?: import('./static-server.js').PagePolicy,
+ *   root?: string,
+ *   serviceWorkers?: 'allow' | 'block'
+ * }} [options] `policy`: serve pages under that policy; `root`: serve that folder instead of the
+ *   build; `serviceWorkers: 'block'`: pages register no worker, so that routes set on a page see
+ *   every request
  */
 export async function startSite(options = {}) {
-	assertBuilt();
-	const server = await startStaticServer(BUILD_DIR, options);
+	const root = options.root ?? BUILD_DIR;
+	if (!options.root) assertBuilt();
+	const server = await startStaticServer(root, options);
 	const profile = await mkdtemp(join(tmpdir(), 'quillet-web-e2e-'));
+	let serving = true;
+	const closeServer = async () => {
+		if (!serving) return;
+		serving = false;
+		await server.close();
+	};
 	try {
 		const context = await chromium.launchPersistentContext(profile, {
 			executablePath: CHROMIUM,
 			headless: true,
-			args: CHROMIUM_ARGS
+			args: CHROMIUM_ARGS,
+			serviceWorkers: options.serviceWorkers ?? 'allow'
 		});
 		return {
 			origin: server.origin,
 			context,
+			/** Takes the site off the network: every request to it fails from now on. */
+			stopServing: closeServer,
 			async stop() {
 				await context.close();
-				await server.close();
+				await closeServer();
 				await rm(profile, { recursive: true, force: true });
 			}
 		};
@@ -114,4 +131,37 @@ export async function actAsDesktopProgram(page) {
 			})
 		});
 	});
+}
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+/**
+ * The serious and critical findings of axe-core on the page as it stands.
+ * @param {import('playwright-core').Page} page
+ */
+export async function seriousFindings(page) {
+	await page.addScriptTag({ path: AXE });
+	/** @type {{ id: string, impact: string, nodes: string[] }[]} */
+	const violations = await page.evaluate(async () => {
+		// @ts-expect-error axe is the script just added
+		const result = await window.axe.run(document, { resultTypes: ['violations'] });
+		return result.violations.map((/** @type {any} */ violation) => ({
+			id: violation.id,
+			impact: violation.impact,
+			nodes: violation.nodes.map((/** @type {any} */ node) => node.target.join(' ')).slice(0, 5)
+		}));
+	});
+	return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
+}
+
+/**
+ * Makes a new page's browser describe itself as another device.
+ * @param {import('playwright-core').Page} page
+ * @param {{ userAgent: string, maxTouchPoints: number }} device
+ */
+export async function actAsDevice(page, device) {
+	await page.addInitScript(({ userAgent, maxTouchPoints }) => {
+		Object.defineProperty(Navigator.prototype, 'userAgent', { get: () => userAgent, configurable: true });
+		Object.defineProperty(Navigator.prototype, 'maxTouchPoints', { get: () => maxTouchPoints, configurable: true });
+	}, device);
 }
