@@ -123,7 +123,7 @@ describe('build output', () => {
 		assert.equal(read(key), key.slice(1, 33) + '\n');
 	});
 
-	it('builds the worker with this build's version and the list of its files', () => {
+	it('builds the worker with the version and the file list of this build', () => {
 		assert.ok(files.includes('/service-worker.js'));
 		const worker = read('service-worker.js');
 		assert.match(worker, /addEventListener\(\s*["']notificationclick["']/);
