@@ -15,7 +15,3 @@ export {
 	type ReleasePlatform
 } from './release';
 export { formatFileSize, formatReleaseDate } from './format';
-export { default as LandingPage } from './LandingPage.svelte';
-export { default as DownloadHub } from './DownloadHub.svelte';
-export { default as PlatformDownloadPage } from './PlatformDownloadPage.svelte';
-export { default as IosPage } from './IosPage.svelte';
