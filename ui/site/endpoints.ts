@@ -13,7 +13,8 @@ export const SITE_PATHS = {
 	latestDownload: {
 		android: '/downloads/latest/android',
 		macos: '/downloads/latest/macos',
-		windows: '/downloads/latest/windows'
+		windows: '/downloads/latest/windows',
+		linux: '/downloads/latest/linux'
 	},
 	downloadPage: '/download',
 	androidDownloadPage: '/download/android'

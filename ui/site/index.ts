@@ -5,3 +5,13 @@ export {
 	contactEndpoint,
 	type SiteAddressing
 } from './endpoints';
+export {
+	fetchLatestRelease,
+	clearReleaseCache,
+	fileUrlFor,
+	fileNameFor,
+	type ReleaseManifest,
+	type ReleaseFile,
+	type ReleasePlatform
+} from './release';
+export { formatFileSize, formatReleaseDate } from './format';

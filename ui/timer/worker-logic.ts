@@ -1,7 +1,7 @@
 /**
  * What the web edition's timer worker does, as plain functions over the parts of the worker's
  * scope they need: showing an alert the page hands over, and bringing the timer screen up when a
- * notification is clicked. The worker caches and serves nothing.
+ * notification is clicked.
  */
 import { CLICK_TARGET, notificationOptions, readShowMessage, type TimerNotificationOptions } from './notification-options';
 

@@ -38,12 +38,13 @@ describe('build output', () => {
 		files = filesUnder(BUILD_DIR);
 	});
 
-	it('has exactly the seven pages', () => {
+	it('has exactly the eight pages', () => {
 		assert.deepEqual(files.filter((path) => path.endsWith('.html')).sort(), [
 			'/app.html',
 			'/download.html',
 			'/download/android.html',
 			'/download/ios.html',
+			'/download/linux.html',
 			'/download/macos.html',
 			'/download/windows.html',
 			'/index.html'
@@ -108,7 +109,7 @@ describe('build output', () => {
 		const locations = [...read('sitemap.xml').matchAll(/<loc>([^<]+)<\/loc>/g)].map(([, loc]) => loc);
 		assert.deepEqual(
 			locations,
-			['/', '/download', '/download/android', '/download/ios', '/download/macos', '/download/windows'].map(
+			['/', '/download', '/download/android', '/download/ios', '/download/linux', '/download/macos', '/download/windows'].map(
 				(path) => settings.productSiteOrigin + path
 			)
 		);
@@ -122,11 +123,15 @@ describe('build output', () => {
 		assert.equal(read(key), key.slice(1, 33) + '\n');
 	});
 
-	it('builds the timer worker, which neither answers requests nor caches anything', () => {
+	it('builds the worker with the version and the file list of this build', () => {
 		assert.ok(files.includes('/service-worker.js'));
 		const worker = read('service-worker.js');
 		assert.match(worker, /addEventListener\(\s*["']notificationclick["']/);
-		assert.doesNotMatch(worker, /addEventListener\(\s*["']fetch["']|\bonfetch\b|\bcaches\./);
+		assert.match(worker, /addEventListener\(\s*["']fetch["']/);
+		assert.ok(worker.includes(JSON.parse(read('_app/version.json')).version), 'the build version');
+		for (const path of ['/_app/env.js', '/manifest.webmanifest', '/download/linux']) {
+			assert.ok(worker.includes(`"${path}"`), path);
+		}
 	});
 
 	it('lists icons in the web manifest that exist in the build', () => {

@@ -32,25 +32,41 @@ export function assertBuilt() {
 
 /**
  * Starts the server and the browser; `stop` ends both and removes the profile.
- * @param {{ policy?: import('./static-server.js').PagePolicy, args?: string[] }} [options] serve pages
- *   under that policy; start Chromium with these switches besides the usual ones
+ * @param {{
+ *   policy?: import('./static-server.js').PagePolicy,
+ *   root?: string,
+ *   serviceWorkers?: 'allow' | 'block',
+ *   args?: string[]
+ * }} [options] `policy`: serve pages under that policy; `root`: serve that folder instead of the
+ *   build; `serviceWorkers: 'block'`: pages register no worker, so that routes set on a page see
+ *   every request; `args`: Chromium switches besides the usual ones
  */
 export async function startSite(options = {}) {
-	assertBuilt();
-	const server = await startStaticServer(BUILD_DIR, options);
+	const root = options.root ?? BUILD_DIR;
+	if (!options.root) assertBuilt();
+	const server = await startStaticServer(root, options);
 	const profile = await mkdtemp(join(tmpdir(), 'quillet-web-e2e-'));
+	let serving = true;
+	const closeServer = async () => {
+		if (!serving) return;
+		serving = false;
+		await server.close();
+	};
 	try {
 		const context = await chromium.launchPersistentContext(profile, {
 			executablePath: CHROMIUM,
 			headless: true,
-			args: [...CHROMIUM_ARGS, ...(options.args ?? [])]
+			args: [...CHROMIUM_ARGS, ...(options.args ?? [])],
+			serviceWorkers: options.serviceWorkers ?? 'allow'
 		});
 		return {
 			origin: server.origin,
 			context,
+			/** Takes the site off the network: every request to it fails from now on. */
+			stopServing: closeServer,
 			async stop() {
 				await context.close();
-				await server.close();
+				await closeServer();
 				await rm(profile, { recursive: true, force: true });
 			}
 		};
@@ -139,4 +155,16 @@ export async function seriousFindings(page) {
 		}));
 	});
 	return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
+}
+
+/**
+ * Makes a new page's browser describe itself as another device.
+ * @param {import('playwright-core').Page} page
+ * @param {{ userAgent: string, maxTouchPoints: number }} device
+ */
+export async function actAsDevice(page, device) {
+	await page.addInitScript(({ userAgent, maxTouchPoints }) => {
+		Object.defineProperty(Navigator.prototype, 'userAgent', { get: () => userAgent, configurable: true });
+		Object.defineProperty(Navigator.prototype, 'maxTouchPoints', { get: () => maxTouchPoints, configurable: true });
+	}, device);
 }

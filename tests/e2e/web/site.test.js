@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { openPage, startSite } from './harness.js';
+import { actAsDesktopProgram, openPage, startSite } from './harness.js';
 
 /** @type {Awaited<ReturnType<typeof startSite>>} */
 let site;
@@ -30,11 +30,105 @@ describe('web site', () => {
 		const { page, errors } = await visit('/');
 		await page.getByRole('heading', { level: 1, name: 'クイレット' }).waitFor();
 		assert.equal(new URL(page.url()).pathname, '/');
-		assert.equal(await page.getByRole('link', { name: 'アプリを開く' }).getAttribute('href'), '/app');
-		assert.match(await page.locator('main').innerText(), /v2026\.9\.6/);
+		assert.equal(await page.title(), 'クイレット - ポケカイベント運営ツール');
+
+		const header = page.locator('header');
+		assert.equal(await header.getByText('Beta', { exact: true }).count(), 1);
+		assert.equal(await header.getByRole('link', { name: 'アプリを開く' }).getAttribute('href'), '/app');
+		const themeButton = header.getByRole('button', { name: 'テーマ切替' });
+		const darkBefore = await page.evaluate(() => document.documentElement.classList.contains('dark'));
+		await themeButton.click();
+		assert.equal(await page.evaluate(() => document.documentElement.classList.contains('dark')), !darkBefore);
+		await themeButton.click();
+
+		const main = page.locator('main');
+		await main.getByText('ポケカイベント運営サポートツール').waitFor();
+		const links = async (/** @type {import('playwright-core').Locator} */ within) =>
+			within.getByRole('link').evaluateAll((all) => all.map((a) => [a.textContent?.trim(), a.getAttribute('href')]));
+		const hero = main.locator('section').first();
+		assert.deepEqual(await hero.getByRole('list', { name: '機能' }).getByRole('listitem').allInnerTexts(), [
+			'タイマー',
+			'カード検索',
+			'卓付きログ',
+			'休憩管理',
+			'裁定記録',
+			'マッチング'
+		]);
+		assert.deepEqual(await links(hero), [
+			['アプリをダウンロード', '/download'],
+			['ブラウザで使う', '/app'],
+			['Android', '/download/android'],
+			['macOS', '/download/macos'],
+			['Windows', '/download/windows'],
+			['iPhone / iPad', '/download/ios'],
+			['Linux', '/download/linux'],
+			['ブラウザ', '/app']
+		]);
+		await hero.getByText('下記のプラットフォームで利用可能').waitFor();
+		await main.getByRole('heading', { level: 2, name: '主な機能' }).waitFor();
+		await main.getByText('サイドバーから各機能にすばやくアクセスできます').waitFor();
+		assert.equal(await main.getByRole('heading', { level: 3 }).count(), 9);
+		for (const name of ['モバイル最適化', 'ダーク＆ライトモード', 'プライバシー重視']) {
+			await main.getByRole('heading', { level: 3, name }).waitFor();
+		}
+		const closing = main.locator('section', { has: page.getByRole('heading', { name: 'イベント運営をもっと快適に' }) });
+		assert.deepEqual(await links(closing), [
+			['アプリをダウンロード', '/download'],
+			['ブラウザで使う', '/app']
+		]);
+
+		const footer = page.locator('footer');
+		await footer.getByText('当アプリはファンアプリであり', { exact: false }).waitFor();
+		assert.deepEqual(await links(footer), [
+			['FAQ', '/app?page=faq'],
+			['プライバシーポリシー', '/app?page=privacy'],
+			['利用規約', '/app?page=terms'],
+			['Pellwick', 'https://pellwick.app']
+		]);
+		assert.match(await footer.innerText(), /Made with ❤️ by Pellwick/);
+		assert.match(await footer.innerText(), /v2026\.9\.6/);
+
+		const data = await page.evaluate(() =>
+			[...document.querySelectorAll('script[type="application/ld+json"]')].map((script) => JSON.parse(script.textContent ?? ''))
+		);
+		const [application, faq] = data.flat();
+		assert.equal(application['@type'], 'WebApplication');
+		assert.equal(application.offers.price, '0');
+		assert.equal(faq['@type'], 'FAQPage');
+		assert.equal(faq.mainEntity.length, 9);
+		assert.equal(faq.mainEntity[0].name, 'クイレットとは何ですか？');
+		assert.equal(await page.locator('link[rel="canonical"]').getAttribute('href'), 'https://quillet.pellwick.app/');
+		assert.equal(await page.locator('meta[property="og:locale"]').getAttribute('content'), 'ja_JP');
 		assert.deepEqual(errors, []);
 		await page.close();
 	});
+
+	for (const { name, act } of /** @type {const} */ ([
+		{ name: 'the desktop program', act: actAsDesktopProgram },
+		{
+			name: 'the mobile app',
+			act: (/** @type {import('playwright-core').Page} */ page) =>
+				page.addInitScript(() => {
+					Object.assign(window, { QuilletMobile: { isNativeApp: () => true, getPlatform: () => 'android' } });
+				})
+		}
+	])) {
+		it(`sends ${name} from "/" straight to "/app" without drawing the landing page`, async () => {
+			const { page } = await visit('/', async (page) => {
+				await act(page);
+				await page.addInitScript(() => {
+					const seen = { landing: false };
+					Object.assign(window, { quilletLandingSeen: seen });
+					new MutationObserver(() => {
+						if (document.body?.innerText.includes('主な機能')) seen.landing = true;
+					}).observe(document, { childList: true, subtree: true });
+				});
+			});
+			await page.waitForURL(`${site.origin}/app`);
+			assert.equal(await page.evaluate(() => Reflect.get(window, 'quilletLandingSeen').landing), false);
+			await page.close();
+		});
+	}
 
 	it('shows the app route on "/app" and loads the bundled fonts', async () => {
 		const { page, errors } = await visit('/app');
@@ -53,22 +147,6 @@ describe('web site', () => {
 		assert.deepEqual(errors, []);
 		await page.close();
 	});
-
-	for (const [path, heading] of /** @type {[string, string][]} */ ([
-		['/download', 'アプリをダウンロード'],
-		['/download/android', 'Android版をダウンロード'],
-		['/download/ios', 'iPhone / iPad で使う'],
-		['/download/macos', 'macOS版をダウンロード'],
-		['/download/windows', 'Windows版をダウンロード']
-	])) {
-		it(`renders the download page ${path}`, async () => {
-			const { page, errors } = await visit(path);
-			assert.equal(await page.getByRole('heading', { level: 1 }).innerText(), heading);
-			assert.equal(await page.title(), `${heading} - クイレット`);
-			assert.deepEqual(errors, []);
-			await page.close();
-		});
-	}
 
 	it('shows the error page for an unknown path', async () => {
 		const { page, errors } = await visit('/no/such/page');

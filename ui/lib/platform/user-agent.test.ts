@@ -18,6 +18,9 @@ const WINDOWS =
 const WINDOWS_PHONE =
 	'Mozilla/5.0 (Windows Phone 10.0; Android 6.0.1; Microsoft; Lumia 950) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/52.0.2743.116 Mobile Safari/537.36 Edge/15.15063';
 const LINUX = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)';
+const LINUX_FIREFOX = 'Mozilla/5.0 (X11; Ubuntu; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0';
+const CHROME_OS =
+	'Mozilla/5.0 (X11; CrOS x86_64 14541.0.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/126.0.0.0 Safari/537.36';
 
 describe('user-agent rules', () => {
 	it.each([
@@ -36,7 +39,9 @@ describe('user-agent rules', () => {
 		{ name: 'Windows with a touch screen', userAgent: WINDOWS, touch: 10, mobile: false, os: 'windows' },
 		{ name: 'bare "Windows"', userAgent: 'somebrowser (windows)', touch: 0, mobile: false, os: 'windows' },
 		{ name: 'Windows phone naming Android', userAgent: WINDOWS_PHONE, touch: 5, mobile: true, os: 'android' },
-		{ name: 'Linux desktop', userAgent: LINUX, touch: 0, mobile: false, os: 'other' },
+		{ name: 'Linux desktop', userAgent: LINUX, touch: 0, mobile: false, os: 'linux' },
+		{ name: 'Linux desktop with Firefox', userAgent: LINUX_FIREFOX, touch: 0, mobile: false, os: 'linux' },
+		{ name: 'Chrome OS', userAgent: CHROME_OS, touch: 0, mobile: false, os: 'other' },
 		{ name: 'empty text', userAgent: '', touch: 0, mobile: false, os: 'other' },
 		{ name: 'no text', userAgent: undefined, touch: 0, mobile: false, os: 'other' }
 	])('$name → mobile browser $mobile, system $os', ({ userAgent, touch, mobile, os }) => {

@@ -10,7 +10,7 @@ export interface UserAgentInfo {
 	readonly maxTouchPoints?: number;
 }
 
-export type UserAgentOs = 'ios' | 'android' | 'macos' | 'windows' | 'other';
+export type UserAgentOs = 'ios' | 'android' | 'macos' | 'windows' | 'linux' | 'other';
 
 function currentAgent(): UserAgentInfo | undefined {
 	return typeof navigator === 'undefined' ? undefined : navigator;
@@ -36,5 +36,7 @@ export function osFromUserAgent(agent: UserAgentInfo | undefined = currentAgent(
 		return typeof touchPoints === 'number' && touchPoints > 1 ? 'ios' : 'macos';
 	}
 	if (/windows nt|win64|windows/i.test(text)) return 'windows';
+	// Android names Linux too, but was answered above; Chrome OS names neither.
+	if (/linux/i.test(text)) return 'linux';
 	return 'other';
 }
