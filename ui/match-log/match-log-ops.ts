@@ -63,7 +63,7 @@ export function enterTurn(record: MatchLogRecord, side: Side, turn: number): voi
 	// A previous turn with no record at all (past the stored fifteen, after a restart) says
 	// nothing about the hand: the running count stays rather than dropping to 0.
 	if (!previous) return;
-	record.checks[DECK_CHECKED] = previous.checks[DECK_CHECKED];
+	record.checks[DECK_CHECKED] = previous.checks[DECK_CHECKED] === true;
 	record.handCounts[player] = previous.handCount;
 }
 
@@ -107,7 +107,7 @@ export function toggleCheck(record: MatchLogRecord, position: number): void {
 /** Out-of-range results are ignored. */
 export function changeAbility(record: MatchLogRecord, row: number, delta: Step): void {
 	if (!isIndex(row, ABILITY_SLOTS)) return;
-	const uses = record.abilities[row] + delta;
+	const uses = (record.abilities[row] ?? 0) + delta;
 	if (uses < 0 || uses > MAX_ABILITY_USES) return;
 	record.abilities[row] = uses;
 	recordCurrentTurn(record);

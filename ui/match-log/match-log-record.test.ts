@@ -162,7 +162,7 @@ describe('saving the match log', () => {
 			'remainingSides',
 			'handCounts'
 		]);
-		expect(Object.keys((JSON.parse(text) as { aMemory: object[] }).aMemory[0])).toEqual([
+		expect(Object.keys((JSON.parse(text) as { aMemory: [object] }).aMemory[0])).toEqual([
 			'checks',
 			'abilities',
 			'sides',

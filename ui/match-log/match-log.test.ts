@@ -32,10 +32,11 @@ function open(stored?: Partial<MatchLogRecord> | string) {
 }
 
 const position = (log: MatchLog) => [log.record.playerName, log.record.playerTurn];
-const turn = (fields: Partial<TurnRecord>): TurnRecord => ({ ...emptyTurnRecord(), ...fields });
+type TurnFields = Partial<Omit<TurnRecord, 'sides'>> & { sides?: number[] };
+const turn = (fields: TurnFields): TurnRecord => ({ ...emptyTurnRecord(), ...fields }) as TurnRecord;
 
 /** Fifteen turn records with the ones given at their turn numbers. */
-function history(turns: Record<number, Partial<TurnRecord>>): TurnRecord[] {
+function history(turns: Record<number, TurnFields | undefined>): TurnRecord[] {
 	return Array.from({ length: 15 }, (_, index) => turn(turns[index + 1] ?? {}));
 }
 
@@ -192,7 +193,7 @@ describe('entering a turn', () => {
 		log.nextTurn();
 		expect(position(log)).toEqual(['後攻', 1]);
 		expect(log.record.handCounts).toEqual(hands);
-		expect(saved().bMemory[0].handCount).toBe(hands[1]);
+		expect(saved().bMemory[0]?.handCount).toBe(hands[1]);
 	});
 
 	it('gives a turn past fifteen whose previous turn was lost on reopening the running hand count', () => {
