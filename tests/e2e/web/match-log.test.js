@@ -1,8 +1,11 @@
 // The match log page in Chromium: the summary as a 15-column table on wide windows and as a
 // list on narrow ones, and the name fields' length limit on narrow windows.
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
 import { openPage, seedStorage, startSite } from './harness.js';
+
+const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 /** @type {Awaited<ReturnType<typeof startSite>>} */
 let site;
@@ -25,11 +28,18 @@ const record = {
 	handCounts: [5, 6]
 };
 
-/** @param {{ width: number, height: number }} size */
-async function matchLogPage(size) {
+/**
+ * @param {{ width: number, height: number }} size
+ * @param {string} [theme]
+ */
+async function matchLogPage(size, theme = 'light') {
 	const { page, errors } = await openPage(site.context);
 	await page.setViewportSize(size);
-	await seedStorage(page, { 'quillet-onboarding-completed': '1', 'quillet:match-log': JSON.stringify(record) });
+	await seedStorage(page, {
+		'quillet-onboarding-completed': '1',
+		'quillet-theme': theme,
+		'quillet:match-log': JSON.stringify(record)
+	});
 	await page.goto(`${site.origin}/app?page=match-log`, { waitUntil: 'networkidle' });
 	return { page, errors };
 }
@@ -68,4 +78,43 @@ describe('the match log summary', () => {
 		assert.deepEqual(errors, []);
 		await page.close();
 	});
+});
+
+describe('the match log page', () => {
+	/**
+	 * The serious and critical findings of axe-core on the page as it stands.
+	 * @param {import('playwright-core').Page} page
+	 */
+	async function seriousFindings(page) {
+		await page.addScriptTag({ path: AXE });
+		/** @type {{ id: string, impact: string, nodes: string[] }[]} */
+		const violations = await page.evaluate(async () => {
+			// @ts-expect-error axe is the script just added
+			const result = await window.axe.run(document, { resultTypes: ['violations'] });
+			return result.violations.map((/** @type {any} */ violation) => ({
+				id: violation.id,
+				impact: violation.impact,
+				nodes: violation.nodes.map((/** @type {any} */ node) => node.target.join(' ')).slice(0, 5)
+			}));
+		});
+		return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
+	}
+
+	for (const { width, theme, confirm } of [
+		{ width: 1280, theme: 'light', confirm: false },
+		{ width: 1280, theme: 'dark', confirm: true },
+		{ width: 390, theme: 'dark', confirm: false },
+		{ width: 390, theme: 'light', confirm: true }
+	]) {
+		it(`has no serious or critical accessibility findings at ${width} px in the ${theme} theme${confirm ? ' with the clear confirmation open' : ''}`, async () => {
+			const { page } = await matchLogPage({ width, height: 900 }, theme);
+			await page.getByRole('button', { name: 'サポート' }).click();
+			if (confirm) {
+				await page.getByRole('button', { name: '記録をクリアする' }).click();
+				await page.getByRole('dialog', { name: '試合記録を削除しますか？' }).waitFor();
+			}
+			assert.deepEqual(await seriousFindings(page), []);
+			await page.close();
+		});
+	}
 });
