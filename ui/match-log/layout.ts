@@ -1,0 +1,22 @@
+/**
+ * A wide window puts the control panel and the summary side by side; below it the summary
+ * follows the panel and the name fields take at most 30 characters.
+ */
+export const WIDE_WINDOW_QUERY = '(min-width: 1024px), (min-width: 768px) and (orientation: landscape)';
+export const NARROW_NAME_LIMIT = 30;
+
+/**
+ * The theme's colours of the two players: red warning for the first, primary for the second.
+ * As text they are deepened in the light theme and lightened in the dark one, or small labels
+ * on cards would fall below a readable contrast.
+ */
+export const PLAYER_TEXT = [
+	'text-[color-mix(in_oklab,var(--destructive)_76%,black)] dark:text-[color-mix(in_oklab,var(--destructive)_55%,white)]',
+	'text-[color-mix(in_oklab,var(--primary)_80%,black)] dark:text-[color-mix(in_oklab,var(--primary)_50%,white)]'
+] as const;
+export const PLAYER_BANNER = ['bg-destructive-solid text-white', 'bg-primary-solid text-primary-foreground'] as const;
+
+/** Enter ends editing of a text field; while an input method composes, Enter is its own. */
+export function blurOnEnter(event: KeyboardEvent & { currentTarget: HTMLInputElement }): void {
+	if (event.key === 'Enter' && !event.isComposing) event.currentTarget.blur();
+}
