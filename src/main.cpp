@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
   using namespace quillet;
 
   platform::ShellOptions options;
+  options.self_update = QUILLET_SELF_UPDATE != 0;
+  options.updater_ca_file = QUILLET_UPDATER_CA_FILE;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--automation") {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/context.hpp"
@@ -10,6 +12,8 @@ namespace quillet::platform {
 
 struct ShellOptions {
   bool automation = false;  // the program was started by WebKitWebDriver
+  bool self_update = false;  // the portable edition replaces itself; packaged builds leave that to the package manager
+  std::string updater_ca_file;  // test builds only: the one certificate authority the updater trusts
 };
 
 struct ShellExit {
@@ -22,6 +26,9 @@ struct ShellExit {
 // program is told to end.
 Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<app::PluginRegistration>& plugins,
                       const ShellOptions& options);
+
+// The running executable's file, even if it was started through a relative path or a link.
+std::filesystem::path current_program();
 
 // Starts this program again with the same arguments, detached from this process.
 Status start_new_instance(char** argv);
