@@ -5,7 +5,7 @@ SHELL := /bin/bash
 OUT := out
 NPM_STAMP := node_modules/.installed-from-lock
 
-.PHONY: run test bench deps ui native test-native test-ui test-web test-desktop clean
+.PHONY: run test bench deps ui native test-native test-ui test-web test-desktop test-package package release clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -33,7 +33,7 @@ run:
 	./$(OUT)/quillet
 
 test: native
-	@$(MAKE) --no-print-directory test-native test-ui test-web test-desktop
+	@$(MAKE) --no-print-directory test-native test-ui test-web test-desktop test-package
 
 test-native:
 	ctest --test-dir $(OUT) --output-on-failure
@@ -48,10 +48,26 @@ test-web:
 test-desktop:
 	bash tests/e2e/desktop/run.sh
 
+# The Debian package of the packaged build (which the package manager updates): dist/quillet_<version>_amd64.deb.
+package: native
+	python3 tools/release/release.py package
+
+# The package, and the signed portable edition (which updates itself) with the release manifests in
+# dist/downloads/. QUILLET_MINISIGN_KEY names the secret key; see README, "Release keys".
+release: native
+	QUILLET_SELF_UPDATE=1 QUILLET_UI_OUT=build-portable QUILLET_KIT_DIR=.svelte-kit-portable npx vite build
+	cmake -S . -B $(OUT) -G Ninja -DQUILLET_PORTABLE=ON
+	cmake --build $(OUT) --target quillet-portable
+	python3 tools/release/release.py release
+
+# Packages what `make native` built (as `make package` does after its build) and checks the package.
+test-package:
+	bash tests/package/run.sh
+
 bench: native
 	cmake --build $(OUT) --target quillet quillet_bench_floor
 	python3 bench/startup_memory.py
 	node bench/alert_lateness.mjs
 
 clean:
-	rm -rf $(OUT) build build-test .svelte-kit
+	rm -rf $(OUT) build build-test build-portable .svelte-kit .svelte-kit-portable dist
