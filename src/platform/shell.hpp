@@ -14,6 +14,7 @@ struct ShellOptions {
   bool automation = false;  // the program was started by WebKitWebDriver
   bool self_update = false;  // the portable edition replaces itself; packaged builds leave that to the package manager
   std::string updater_ca_file;  // test builds only: the one certificate authority the updater trusts
+  std::filesystem::path program;  // this program's file as it was at start-up, which an update replaces
 };
 
 struct ShellExit {
@@ -30,7 +31,9 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
 // The running executable's file, even if it was started through a relative path or a link.
 std::filesystem::path current_program();
 
-// Starts this program again with the same arguments, detached from this process.
-Status start_new_instance(char** argv);
+// Starts `program` with this process's arguments, detached from this process. Pass the path
+// current_program() gave at start-up: once an update has replaced the file, the running image
+// no longer has a name.
+Status start_new_instance(const std::filesystem::path& program, char** argv);
 
 }  // namespace quillet::platform

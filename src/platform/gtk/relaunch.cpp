@@ -12,10 +12,9 @@ std::filesystem::path current_program() {
   return self ? std::filesystem::path(self.get()) : std::filesystem::path();
 }
 
-Status start_new_instance(char** argv) {
+Status start_new_instance(const std::filesystem::path& path, char** argv) {
   // Started from the program file, which an update may have replaced since this process began.
-  std::string program = current_program().string();
-  if (program.empty()) program = argv[0];
+  std::string program = path.empty() ? std::string(argv[0]) : path.string();
   char* const original = argv[0];
   argv[0] = program.data();
   GError* raw = nullptr;

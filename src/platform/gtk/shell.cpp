@@ -114,7 +114,7 @@ plugins::updater::UpdaterConfig updater_config(const app::AppContext& context, c
           .endpoint = settings.at("endpoints").at(0).get<std::string>(),
           .public_key = settings.at("pubkey").get<std::string>(),
           .current_version = context.identity.version,
-          .program = current_program()};
+          .program = options.program};
 }
 
 }  // namespace
