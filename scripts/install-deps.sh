@@ -8,7 +8,7 @@ packages=(
   libgtest-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 python3-dbusmock python3-xlib x11-utils openbox gdb
   minisign fonts-noto-cjk chromium
-  dpkg-dev binutils desktop-file-utils appstream librsvg2-bin
+  dpkg-dev binutils desktop-file-utils appstream librsvg2-bin openssl
   nodejs npm
 )
 
