@@ -19,7 +19,7 @@ rebuild_if_missing = $(if $(wildcard $(1)/index.html),,FORCE)
 FORCE:
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test bench fuzz test-sanitize deps ui ui-test native native-test configure test-native test-ui test-web test-desktop clean
+.PHONY: run test bench fuzz test-sanitize deps ui ui-test native native-test configure test-native test-ui test-web test-desktop test-package package release clean
 
 deps: $(DEPS_STAMP)
 $(DEPS_STAMP): scripts/install-deps.sh
@@ -63,7 +63,7 @@ run:
 	./$(OUT)/quillet
 
 test: native-test
-	@$(MAKE) --no-print-directory test-native test-ui test-web test-desktop
+	@$(MAKE) --no-print-directory test-native test-ui test-web test-desktop test-package
 
 test-native:
 	ctest --test-dir $(OUT) --output-on-failure
@@ -77,6 +77,22 @@ test-web:
 
 test-desktop:
 	bash tests/e2e/desktop/run.sh
+
+# The Debian package of the packaged build (which the package manager updates): dist/quillet_<version>_amd64.deb.
+package: native
+	python3 tools/release/release.py package
+
+# The package, and the signed portable edition (which updates itself) with the release manifests in
+# dist/downloads/. QUILLET_MINISIGN_KEY names the secret key; see README, "Release keys".
+release: native
+	QUILLET_SELF_UPDATE=1 QUILLET_UI_OUT=build-portable QUILLET_KIT_DIR=.svelte-kit-portable npx vite build
+	cmake -S . -B $(OUT) -G Ninja -DQUILLET_PORTABLE=ON
+	cmake --build $(OUT) --target quillet-portable
+	python3 tools/release/release.py release
+
+# Packages what `make native` built (as `make package` does after its build) and checks the package.
+test-package:
+	bash tests/package/run.sh
 
 bench: native-test
 	cmake --build $(OUT) --target quillet quillet_bench_floor
@@ -101,4 +117,4 @@ fuzz: $(DEPS_STAMP)
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh
 
 clean:
-	rm -rf $(OUT) out-fuzz out-sanitize build build-test .svelte-kit
+	rm -rf $(OUT) out-fuzz out-sanitize build build-test build-portable .svelte-kit .svelte-kit-portable dist

@@ -9,6 +9,7 @@ interface Settings {
 	productSiteOrigin: string;
 	cardDatabaseOrigin: string;
 	desktopPlatformWord: string;
+	updaterPubkey: string;
 	shareWebOrigins: { discord: string; line: string; whatsapp: string; messenger: string };
 	public: { crashReportAddress: string; analyticsToken: string; challengeSiteKey: string };
 }
@@ -31,7 +32,10 @@ Object.assign(process.env, {
 	PUBLIC_SHARE_MESSENGER_ORIGIN: settings.shareWebOrigins.messenger,
 	PUBLIC_CRASH_REPORT_ADDRESS: settings.public.crashReportAddress,
 	PUBLIC_ANALYTICS_TOKEN: settings.public.analyticsToken,
-	PUBLIC_CHALLENGE_SITE_KEY: settings.public.challengeSiteKey
+	PUBLIC_CHALLENGE_SITE_KEY: settings.public.challengeSiteKey,
+	// Only builds that update themselves (QUILLET_SELF_UPDATE=1: the portable edition and the test
+	// build) carry the key; without it the UI's desktop update path stays off.
+	PUBLIC_UPDATER_KEY: process.env.QUILLET_SELF_UPDATE === '1' ? settings.updaterPubkey : ''
 });
 
 /**

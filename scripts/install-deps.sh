@@ -4,13 +4,14 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsodium-dev libbrotli-dev nlohmann-json3-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libsodium-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev
   libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth webkit2gtk-driver dbus dbus-x11 python3-dbusmock python3-xlib x11-utils openbox gdb
   minisign fonts-noto-cjk chromium
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   qrencode ffmpeg
+  dpkg-dev binutils desktop-file-utils appstream librsvg2-bin openssl
   nodejs npm
 )
 

@@ -29,6 +29,10 @@ int main(int argc, char** argv) {
   using namespace quillet;
 
   platform::ShellOptions options;
+  options.self_update = QUILLET_SELF_UPDATE != 0;
+  // Named now: after an update has replaced the file, this process's own image has no name.
+  options.program = platform::current_program();
+  options.updater_ca_file = QUILLET_UPDATER_CA_FILE;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--automation") {
@@ -53,7 +57,7 @@ int main(int argc, char** argv) {
   }
   // The window, web view and their processes are gone: a fresh instance can start cleanly.
   if (ended->restart) {
-    if (const auto started = platform::start_new_instance(argv); !started) {
+    if (const auto started = platform::start_new_instance(options.program, argv); !started) {
       std::fprintf(stderr, "[process] %s\n", started.error().message.c_str());
       return EXIT_FAILURE;
     }

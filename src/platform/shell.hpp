@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "app/context.hpp"
@@ -10,6 +12,9 @@ namespace quillet::platform {
 
 struct ShellOptions {
   bool automation = false;  // the program was started by WebKitWebDriver
+  bool self_update = false;  // the portable edition replaces itself; packaged builds leave that to the package manager
+  std::string updater_ca_file;  // test builds only: the one certificate authority the updater trusts
+  std::filesystem::path program;  // this program's file as it was at start-up, which an update replaces
 };
 
 struct ShellExit {
@@ -23,7 +28,12 @@ struct ShellExit {
 Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<app::PluginRegistration>& plugins,
                       const ShellOptions& options);
 
-// Starts this program again with the same arguments, detached from this process.
-Status start_new_instance(char** argv);
+// The running executable's file, even if it was started through a relative path or a link.
+std::filesystem::path current_program();
+
+// Starts `program` with this process's arguments, detached from this process. Pass the path
+// current_program() gave at start-up: once an update has replaced the file, the running image
+// no longer has a name.
+Status start_new_instance(const std::filesystem::path& program, char** argv);
 
 }  // namespace quillet::platform

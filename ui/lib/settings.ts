@@ -25,6 +25,8 @@ export interface PublicSettings {
 	readonly shareLineOrigin: string;
 	readonly shareWhatsAppOrigin: string;
 	readonly shareMessengerOrigin: string;
+	/** The updater's public key in builds that update themselves; empty otherwise. */
+	readonly updaterKey: string;
 }
 
 export const settings: PublicSettings = Object.freeze({
@@ -38,5 +40,6 @@ export const settings: PublicSettings = Object.freeze({
 	shareDiscordOrigin: env.PUBLIC_SHARE_DISCORD_ORIGIN ?? '',
 	shareLineOrigin: env.PUBLIC_SHARE_LINE_ORIGIN ?? '',
 	shareWhatsAppOrigin: env.PUBLIC_SHARE_WHATSAPP_ORIGIN ?? '',
-	shareMessengerOrigin: env.PUBLIC_SHARE_MESSENGER_ORIGIN ?? ''
+	shareMessengerOrigin: env.PUBLIC_SHARE_MESSENGER_ORIGIN ?? '',
+	updaterKey: env.PUBLIC_UPDATER_KEY ?? ''
 });

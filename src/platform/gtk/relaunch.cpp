@@ -7,10 +7,14 @@
 
 namespace quillet::platform {
 
-Status start_new_instance(char** argv) {
-  // The running executable, even if it was started through a relative path or a link.
+std::filesystem::path current_program() {
   const gtk::CharPtr self(g_file_read_link("/proc/self/exe", nullptr));
-  std::string program = self ? self.get() : argv[0];
+  return self ? std::filesystem::path(self.get()) : std::filesystem::path();
+}
+
+Status start_new_instance(const std::filesystem::path& path, char** argv) {
+  // Started from the program file, which an update may have replaced since this process began.
+  std::string program = path.empty() ? std::string(argv[0]) : path.string();
   char* const original = argv[0];
   argv[0] = program.data();
   GError* raw = nullptr;

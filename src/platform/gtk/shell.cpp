@@ -20,6 +20,7 @@
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/page_requests.hpp"
 #include "platform/gtk/scheme_handler.hpp"
+#include "platform/gtk/soup_http.hpp"
 #include "platform/shell.hpp"
 #include "plugins/core/app_plugin.hpp"
 #include "plugins/core/resources.hpp"
@@ -110,6 +111,15 @@ std::string shell_version() {
          std::to_string(webkit_get_micro_version());
 }
 
+plugins::updater::UpdaterConfig updater_config(const app::AppContext& context, const ShellOptions& options) {
+  const auto& settings = context.plugin_settings.at("updater");
+  return {.self_update = options.self_update,
+          .endpoint = settings.at("endpoints").at(0).get<std::string>(),
+          .public_key = settings.at("pubkey").get<std::string>(),
+          .current_version = context.identity.version,
+          .program = options.program};
+}
+
 }  // namespace
 
 Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<app::PluginRegistration>& plugins,
@@ -147,7 +157,13 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   quillet::plugins::opener::register_opener_plugin(router, table, default_handler);
   quillet::plugins::process::register_process_plugin(router, process);
   quillet::plugins::window_state::register_window_state_plugin(router, window_state);
-  quillet::plugins::updater::register_updater_plugin(router);
+  gtk::SoupHttpClient http(options.updater_ca_file);
+  gtk::BridgeHost* channel_host = nullptr;  // set once the bridge exists, before the page can call anything
+  quillet::plugins::updater::register_updater_plugin(
+      router, resources, http, updater_config(context, options),
+      [&channel_host](const nlohmann::json& item) {
+        if (channel_host != nullptr) channel_host->send_channel_item(item);
+      });
   quillet::plugins::core::register_resources_plugin(router, resources);
   quillet::plugins::core::register_core_plugins(router, table, context.identity, shell_version());
   gtk::Delays delays;
@@ -171,6 +187,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   const auto key = bridge::RunKey::generate();
   gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), router, key, context.window.label,
                               std::string(app::app_origin));
+  channel_host = &bridge_host;
 
   gtk::SignalConnection automation_started;
   if (options.automation) {

@@ -2,7 +2,6 @@ import { describe, expect, it, vi } from 'vitest';
 import { MemoryStore } from '$lib/testing/fakes';
 import { CrashReporter, parseProjectAddress, type CrashReportOptions } from './crash-reports';
 import { DEBUG_KEY, diagnosticsMode } from './diagnostics';
-import { checkDesktopUpdate, checkResultText, desktopUpdatesAvailable } from './updates';
 
 describe('diagnostics mode', () => {
 	it.each([
@@ -91,42 +90,5 @@ describe('crash reports', () => {
 		['ftp://key@host.example/42', null]
 	])('project address %s', (address, endpoint) => {
 		expect(parseProjectAddress(address)?.envelopeUrl ?? null).toBe(endpoint);
-	});
-});
-
-describe('desktop update check', () => {
-	it('is off with the placeholder key, and then asks nothing', async () => {
-		const invoke = vi.fn();
-		expect(desktopUpdatesAvailable(undefined, true)).toBe(false);
-		const result = await checkDesktopUpdate(desktopUpdatesAvailable(undefined, true), invoke);
-		expect(result).toEqual({ status: 'unsupported' });
-		expect(checkResultText(result)).toBe('自動更新はまだ利用できません');
-		expect(invoke).not.toHaveBeenCalled();
-	});
-
-	it.each([
-		{ answer: null, result: { status: 'up-to-date' }, text: '最新版を使用中です' },
-		{
-			answer: { rid: 7, version: '2026.10.0', body: 'notes', date: '2026-10-01' },
-			result: { status: 'available', update: { version: '2026.10.0', notes: 'notes', date: '2026-10-01' } },
-			text: null
-		},
-		{ answer: { version: 5 }, result: { status: 'error' }, text: '確認できませんでした' }
-	])('with the switch on, answer $answer', async ({ answer, result, text }) => {
-		const invoke = vi.fn(() => Promise.resolve(answer));
-		const checked = await checkDesktopUpdate(true, invoke);
-		expect(checked).toMatchObject(result);
-		expect(checkResultText(checked)).toBe(text);
-		expect(invoke).toHaveBeenCalledWith('plugin:updater|check', {});
-	});
-
-	it('reports a refused check as an error', async () => {
-		const checked = await checkDesktopUpdate(true, () => Promise.reject(new Error('refused')));
-		expect(checked).toEqual({ status: 'error', message: 'refused' });
-	});
-
-	it('is only on in the desktop program with a real key', () => {
-		expect(desktopUpdatesAvailable('RWQ3zckKxdIsHM', true)).toBe(true);
-		expect(desktopUpdatesAvailable('RWQ3zckKxdIsHM', false)).toBe(false);
 	});
 });

@@ -1,15 +1,15 @@
 /**
- * The desktop update check as the settings page uses it. The desktop path stays off until the
- * build supplies the updater's public key; while the key is the placeholder, a check answers
- * "unsupported" without contacting anything.
+ * The desktop update path: check, then download, verify, install and restart on the native side.
+ * It stays off until the build supplies the updater's public key (the portable edition does; the
+ * packaged program, which the package manager updates, does not); while the key is the
+ * placeholder, a check answers "unsupported" without contacting anything.
  */
 import { createProgressChannel, invokeNative, isDesktopShell } from '$lib/platform';
+import { settings } from '$lib/settings';
 
 const KEY_PLACEHOLDER_PREFIX = 'QUILLET-UPDATER-KEY-PLACEHOLDER';
-/** Replaced by the updater's public key in builds that ship self-update. */
-const UPDATER_PUBLIC_KEY: string = `${KEY_PLACEHOLDER_PREFIX}: no key in this build`;
-
-export type UpdateKind = 'desktop' | 'android';
+const UPDATER_PUBLIC_KEY: string =
+	settings.updaterKey || `${KEY_PLACEHOLDER_PREFIX}: no key in this build`;
 
 export type DesktopCheckResult =
 	| { status: 'unsupported' }
@@ -25,14 +25,6 @@ interface FoundUpdate {
 }
 
 let found: FoundUpdate | null = null;
-
-/**
- * Which update flow the settings page offers. The Android flow needs the web release manifest
- * reader, which this build does not have yet, so only the desktop kind is offered.
- */
-export function settingsUpdateKind(): UpdateKind | null {
-	return isDesktopShell() ? 'desktop' : null;
-}
 
 export function desktopUpdatesAvailable(
 	key: string = UPDATER_PUBLIC_KEY,
@@ -72,11 +64,41 @@ export async function checkDesktopUpdate(
 	}
 }
 
-/** Downloads, installs and restarts; false when nothing was found or anything fails. */
-export async function installDesktopUpdate(invoke: Invoke = invokeNative): Promise<boolean> {
+/** How far a download has come; `total` is null when the server announced no length. */
+export interface DownloadProgress {
+	received: number;
+	total: number | null;
+}
+
+/** Adds up the updater's progress events. */
+export function progressReader(report: (progress: DownloadProgress) => void): (message: unknown) => void {
+	const progress: DownloadProgress = { received: 0, total: null };
+	return (message) => {
+		const event = message as { event?: unknown; data?: { contentLength?: unknown; chunkLength?: unknown } };
+		if (event?.event === 'Started') {
+			const total = event.data?.contentLength;
+			progress.total = typeof total === 'number' && total > 0 ? total : null;
+		} else if (event?.event === 'Progress' && typeof event.data?.chunkLength === 'number') {
+			progress.received += event.data.chunkLength;
+		} else {
+			return;
+		}
+		report({ ...progress });
+	};
+}
+
+/**
+ * Downloads, installs and restarts; false when nothing was found or anything fails.
+ * `onProgress` hears how far the download has come.
+ */
+export async function installDesktopUpdate(
+	invoke: Invoke = invokeNative,
+	onProgress?: (progress: DownloadProgress) => void,
+	makeChannel: typeof createProgressChannel = createProgressChannel
+): Promise<boolean> {
 	if (!found) return false;
 	try {
-		const onEvent = createProgressChannel();
+		const onEvent = makeChannel(onProgress ? progressReader(onProgress) : undefined);
 		try {
 			await invoke('plugin:updater|download_and_install', { onEvent, rid: found.rid });
 		} finally {
@@ -91,7 +113,7 @@ export async function installDesktopUpdate(invoke: Invoke = invokeNative): Promi
 }
 
 /** The line the settings page shows for a finished check that offers nothing to install. */
-export function checkResultText(result: DesktopCheckResult): string | null {
+export function checkResultText(result: { status: DesktopCheckResult['status'] }): string | null {
 	switch (result.status) {
 		case 'unsupported':
 			return '自動更新はまだ利用できません';
