@@ -15,12 +15,14 @@
 #include "platform/gtk/bridge_host.hpp"
 #include "platform/gtk/default_handler.hpp"
 #include "platform/gtk/desktop_notifications.hpp"
+#include "platform/gtk/display_window.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/shell.hpp"
 #include "plugins/core/app_plugin.hpp"
 #include "plugins/core/resources.hpp"
+#include "plugins/display/display_plugin.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "plugins/process/process_plugin.hpp"
@@ -161,6 +163,11 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   const auto key = bridge::RunKey::generate();
   gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), router, key, context.window.label,
                               std::string(app::app_origin));
+
+  // After the core plugins, whose placeholder for the window command it replaces. Declared after
+  // the main window, so that it is torn down (saving its state) when the program ends.
+  gtk::HallDisplay hall_display({context, window, router, key, data_dir / plugins::window_state::state_file_name});
+  quillet::plugins::display::register_display_command(router, hall_display);
 
   gtk::SignalConnection automation_started;
   if (options.automation) {
