@@ -175,12 +175,22 @@ describe('the hall display', () => {
       await environment.typeKey(windowed.id, 'F11');
       await becomes(isFullScreen, 'F11 did not go full screen');
 
-      // The digits fill the screen: their line at least 40 % of its height.
+      // The figures themselves (not their line) stand at least 40 % of the screen's height.
       const digits = await app.browser.execute(() => {
-        const box = document.querySelector('[data-hall-main]').getBoundingClientRect();
-        return { height: box.height, width: box.width, window: window.innerHeight, windowWidth: window.innerWidth };
+        const element = document.querySelector('[data-hall-main]');
+        const style = getComputedStyle(element);
+        const context = document.createElement('canvas').getContext('2d');
+        context.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        const text = context.measureText(element.textContent);
+        const box = element.getBoundingClientRect();
+        return {
+          glyphs: text.actualBoundingBoxAscent + text.actualBoundingBoxDescent,
+          width: box.width,
+          innerHeight: window.innerHeight,
+          innerWidth: window.innerWidth,
+        };
       });
-      assert.ok(digits.height >= 0.4 * digits.window && digits.width <= digits.windowWidth, JSON.stringify(digits));
+      assert.ok(digits.glyphs >= 0.4 * digits.innerHeight && digits.width <= digits.innerWidth, JSON.stringify(digits));
 
       await environment.doubleClick(windowed.id);
       await becomes(isWindowed, 'a double click did not leave full screen');

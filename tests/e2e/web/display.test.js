@@ -27,22 +27,18 @@ const shown = (page) =>
  * Waits until the display shows what `expected` holds; resolves with the milliseconds it took.
  * @param {import('playwright-core').Page} page
  * @param {Record<string, string>} expected
+ * @param {number} ms
  */
 async function showsWithin(page, expected, ms) {
 	const started = Date.now();
-	await page.waitForFunction(
-		(want) => {
-			const now = {
-				round: document.querySelector('[data-hall-round]')?.textContent,
-				main: document.querySelector('[data-hall-main]')?.textContent,
-				look: document.querySelector('[data-hall-display]')?.getAttribute('data-look')
-			};
-			return Object.entries(want).every(([key, value]) => now[/** @type {keyof typeof now} */ (key)] === value);
-		},
-		expected,
-		{ timeout: ms, polling: 50 }
-	);
-	return Date.now() - started;
+	/** @type {Record<string, string | null>} */
+	let now = {};
+	while (Date.now() - started <= ms) {
+		now = await shown(page);
+		if (Object.entries(expected).every(([key, value]) => now[key] === value)) return Date.now() - started;
+		await new Promise((resolve) => setTimeout(resolve, 25));
+	}
+	assert.fail(`the display shows ${JSON.stringify(now)}, not ${JSON.stringify(expected)}, after ${ms} ms`);
 }
 
 describe('the hall display in a browser', () => {
@@ -52,6 +48,7 @@ describe('the hall display in a browser', () => {
 		await seedStorage(page, { 'quillet-onboarding-completed': '1' });
 		await page.goto(`${site.origin}/app?page=timer`, { waitUntil: 'networkidle' });
 		const main = page.locator('main');
+		const pagesBefore = site.context.pages().length;
 
 		const [display] = await Promise.all([
 			page.waitForEvent('popup'),
@@ -68,7 +65,7 @@ describe('the hall display in a browser', () => {
 		await main.getByRole('button', { name: '会場表示' }).click();
 		await page.waitForTimeout(500);
 		assert.equal(popups, 0);
-		assert.equal(site.context.pages().length, 2);
+		assert.equal(site.context.pages().length, pagesBefore + 1);
 
 		await main.getByRole('button', { name: 'スタート' }).click();
 		await showsWithin(display, { main: '24:59' }, 2_500);
