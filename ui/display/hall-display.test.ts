@@ -111,7 +111,7 @@ describe('the hall display reading of the timer record', () => {
 			shows: { round: 5, main: '-01:02', subs: ['--:--', '--:--', '--:--'], look: 'finished', overtime: true }
 		}
 	])('$name', ({ entries, at, shows }) => {
-		const store = new MemoryStore(entries);
+		const store = new MemoryStore(entries as Record<string, string>);
 		expect(face(readHall(loadHallSource(store, T0), T0 + at))).toEqual(shows);
 	});
 

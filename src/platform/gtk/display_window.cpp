@@ -37,6 +37,9 @@ DisplayWindow::DisplayWindow(const DisplaySetup& setup) {
   webkit_settings_set_enable_developer_extras(settings.get(), config.devtools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+  // The page changes once a second: drawing it without the GL compositor costs less CPU where
+  // the GL is software (as on most machines driving a projector from a laptop's spare core).
+  webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   // Related to the main view: one web process serves both pages, so the display costs little
   // memory and shares the main page's storage (and, under automation, its session). Its own
