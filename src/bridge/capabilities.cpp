@@ -137,6 +137,8 @@ constexpr Grant app_grants[] = {
     {"plugin:window|scene_identifier", "main", OriginKind::local},
     {"plugin:window|theme", "main", OriginKind::local},
     {"plugin:window|title", "main", OriginKind::local},
+    // The program's own: opens the hall display at its fixed address.
+    {"plugin:window|open_display", "main", OriginKind::local},
 };
 
 }  // namespace

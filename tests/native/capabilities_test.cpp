@@ -49,6 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         AclCase{"plugin:download|saved_path", "main", local, std::nullopt},
         AclCase{"plugin:download|expect", "main", remote, "Command plugin:download|expect not allowed by ACL"},
         AclCase{"plugin:download|saved_path", "main", remote, "Command plugin:download|saved_path not allowed by ACL"},
+        AclCase{"plugin:window|open_display", "main", local, std::nullopt},
+        AclCase{"plugin:window|open_display", "main", remote, "Command plugin:window|open_display not allowed by ACL"},
+        // The hall display's window is granted nothing, not even the command that opened it.
+        AclCase{"plugin:window|open_display", "display", local, "Command plugin:window|open_display not allowed by ACL"},
+        AclCase{"plugin:notification|notify", "display", local, "Command plugin:notification|notify not allowed by ACL"},
+        AclCase{"plugin:process|exit", "display", local, "Command plugin:process|exit not allowed by ACL"},
         AclCase{"plugin:notification|notify", "main", remote, "Command plugin:notification|notify not allowed by ACL"},
         AclCase{"plugin:notification|notify", "other", local, "Command plugin:notification|notify not allowed by ACL"},
         AclCase{"plugin:notification|notify", "", local, "Command plugin:notification|notify not allowed by ACL"},
@@ -67,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CapabilityTable, GrantsEveryDefaultCommandToTheMainWindowsOwnPagesOnly) {
   const auto grants = CapabilityTable::app().grants();
-  EXPECT_EQ(grants.size(), 121U);
+  // The default sets of the five plugins and the core, the download commands, and the command that
+  // opens the hall display.
+  EXPECT_EQ(grants.size(), 122U);
   for (const auto& grant : grants) {
     EXPECT_EQ(grant.window_pattern, "main") << grant.command_key;
     EXPECT_EQ(grant.origin, OriginKind::local) << grant.command_key;

@@ -111,6 +111,17 @@ void MainWindow::show_and_load() {
 
 void MainWindow::close() { gtk_window_close(window_.get()); }
 
+std::vector<SignalConnection> MainWindow::keep_on_app(WebKitWebView* view) {
+  std::vector<SignalConnection> connections;
+  connections.emplace_back(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  connections.emplace_back(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  connections.emplace_back(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  connections.emplace_back(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  connections.emplace_back(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  connections.emplace_back(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  return connections;
+}
+
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<MainWindow*>(self)->state_->save_now();
   return FALSE;  // let the window be destroyed

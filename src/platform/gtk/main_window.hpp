@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <memory>
+#include <vector>
 
 #include "app/context.hpp"
 #include "platform/gtk/glib_ptr.hpp"
@@ -31,6 +32,9 @@ class MainWindow {
   WebKitWebView* web_view() const noexcept { return web_view_; }
   WebKitUserContentManager* content_manager() const noexcept { return content_manager_.get(); }
   WindowStateTracker& state() noexcept { return *state_; }
+  // Puts another of the program's web views under this window's rules: it stays on the app,
+  // opens no windows, is granted no page permission and keeps only the safe context-menu items.
+  std::vector<SignalConnection> keep_on_app(WebKitWebView* view);
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);

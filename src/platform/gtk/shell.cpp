@@ -15,6 +15,7 @@
 #include "platform/gtk/bridge_host.hpp"
 #include "platform/gtk/default_handler.hpp"
 #include "platform/gtk/desktop_notifications.hpp"
+#include "platform/gtk/display_window.hpp"
 #include "platform/gtk/downloads.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/main_window.hpp"
@@ -24,6 +25,7 @@
 #include "platform/shell.hpp"
 #include "plugins/core/app_plugin.hpp"
 #include "plugins/core/resources.hpp"
+#include "plugins/display/display_plugin.hpp"
 #include "plugins/download/download_plugin.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
@@ -188,6 +190,11 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), router, key, context.window.label,
                               std::string(app::app_origin));
   channel_host = &bridge_host;
+
+  // After the core plugins, whose placeholder for the window command it replaces. Declared after
+  // the main window, so that it is torn down (saving its state) when the program ends.
+  gtk::HallDisplay hall_display({context, window, router, key, data_dir / plugins::window_state::state_file_name});
+  quillet::plugins::display::register_display_command(router, hall_display);
 
   gtk::SignalConnection automation_started;
   if (options.automation) {

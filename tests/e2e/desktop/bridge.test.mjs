@@ -4,23 +4,11 @@ import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 
-import { Environment, testFrameOrigin, testProgramPath, withApp } from './harness.mjs';
+import { Environment, invokeFromPage, testFrameOrigin, testProgramPath, withApp } from './harness.mjs';
 
 const execFileP = promisify(execFile);
 
-/** Calls a native command from the page; resolves with ['ok', value] or ['error', message]. */
-function invoke(app, command, args) {
-  return app.browser.executeAsync(
-    (command, args, done) => {
-      window.__QUILLET__.invoke(command, args).then(
-        (value) => done(['ok', value]),
-        (error) => done(['error', error.message]),
-      );
-    },
-    command,
-    args,
-  );
-}
+const invoke = invokeFromPage;
 
 describe('the guarded bridge', () => {
   let environment;

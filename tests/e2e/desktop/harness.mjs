@@ -422,6 +422,16 @@ export class Environment {
     await this.#x11Tool(['unmaximize', windowId]);
   }
 
+  /** Focuses a window and types one key through the X server (a keysym name: F11, Escape). */
+  async typeKey(windowId, keysym) {
+    await this.#x11Tool(['key', windowId, keysym]);
+  }
+
+  /** Double-clicks the primary button in the middle of a window through the X server. */
+  async doubleClick(windowId) {
+    await this.#x11Tool(['dblclick', windowId]);
+  }
+
   /** The window's _NET_WM_STATE atoms, e.g. _NET_WM_STATE_MAXIMIZED_VERT. */
   async windowStates(windowId) {
     return (await this.#x11Tool(['state', windowId])).split('\n').filter(Boolean);
@@ -721,6 +731,20 @@ export class App {
     await this.#endSession().catch(() => {});
     await stopChild(this.child).catch(() => {});
   }
+}
+
+/** Calls a native command from the current page; resolves with ['ok', value] or ['error', message]. */
+export function invokeFromPage(app, command, args = {}) {
+  return app.browser.executeAsync(
+    (command, args, done) => {
+      window.__QUILLET__.invoke(command, args).then(
+        (value) => done(['ok', value]),
+        (error) => done(['error', error.message]),
+      );
+    },
+    command,
+    args,
+  );
 }
 
 /**

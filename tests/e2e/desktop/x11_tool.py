@@ -3,13 +3,18 @@
   x11_tool.py close WINDOW_ID        WM_DELETE_WINDOW, as for the close button
   x11_tool.py unmaximize WINDOW_ID   asks the window manager to restore the window
   x11_tool.py state WINDOW_ID        prints the window's _NET_WM_STATE atoms
+  x11_tool.py key WINDOW_ID KEYSYM   focuses the window and types one key (e.g. F11, Escape)
+  x11_tool.py dblclick WINDOW_ID     double-clicks the primary button in the window's middle
 
 WINDOW_ID is decimal or 0x hex.
 """
 
 import sys
 
-from Xlib import X, display
+import time
+
+from Xlib import X, XK, display
+from Xlib.ext import xtest
 from Xlib.protocol import event
 
 
@@ -61,12 +66,54 @@ def state(window_id):
     return 0
 
 
-COMMANDS = {"close": close, "unmaximize": unmaximize, "state": state}
+def _focus(d, window_id):
+    window = d.create_resource_object("window", window_id)
+    window.set_input_focus(X.RevertToParent, X.CurrentTime)
+    window.configure(stack_mode=X.Above)
+    d.sync()
+    return window
+
+
+def key(window_id, name):
+    """A real key press through the X server, as from the keyboard."""
+    d = display.Display()
+    _focus(d, window_id)
+    keycode = d.keysym_to_keycode(XK.string_to_keysym(name))
+    if keycode == 0:
+        print(f"no key {name}", file=sys.stderr)
+        return 1
+    xtest.fake_input(d, X.KeyPress, keycode)
+    xtest.fake_input(d, X.KeyRelease, keycode)
+    d.sync()
+    d.close()
+    return 0
+
+
+def dblclick(window_id):
+    d = display.Display()
+    window = _focus(d, window_id)
+    geometry = window.get_geometry()
+    origin = window.translate_coords(d.screen().root, 0, 0)
+    x, y = -origin.x + geometry.width // 2, -origin.y + geometry.height // 2
+    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
+    d.sync()
+    for _ in range(2):
+        xtest.fake_input(d, X.ButtonPress, 1)
+        xtest.fake_input(d, X.ButtonRelease, 1)
+        d.sync()
+        time.sleep(0.05)
+    d.close()
+    return 0
+
+
+COMMANDS = {"close": close, "unmaximize": unmaximize, "state": state, "dblclick": dblclick}
 
 
 def main(argv):
     if len(argv) == 3 and argv[1] in COMMANDS:
         return COMMANDS[argv[1]](int(argv[2], 0))
+    if len(argv) == 4 and argv[1] == "key":
+        return key(int(argv[2], 0), argv[3])
     print(__doc__, file=sys.stderr)
     return 2
 
