@@ -8,7 +8,7 @@ import { openExternal } from '$lib/share/open-external';
 import { settings } from '$lib/settings';
 import { pageStore, readStoredJson, writeStored, type KeyValueStore } from '$lib/storage';
 import { SITE_PATHS, absoluteSiteUrl } from 'ui/site';
-import { clearReleaseCache, fetchLatestRelease } from 'ui/site/release-manifest';
+import { clearReleaseCache, fetchLatestRelease } from 'ui/site/release';
 import { isNewerVersion } from './compare';
 
 export const UPDATE_CHECK_KEY = 'quillet:update-check';

@@ -1,6 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
-import { readLatestRelease, fetchLatestRelease, clearReleaseCache } from 'ui/site/release-manifest';
 import {
 	CHECK_INTERVAL_MS,
 	UPDATE_CHECK_KEY,
@@ -186,72 +185,6 @@ describe('Android update check', () => {
 		expect(await checkAndroidUpdate({}, d)).toEqual({ status: 'unsupported' });
 		expect(d.fetchVersion).not.toHaveBeenCalled();
 		expect(CHECK_INTERVAL_MS).toBe(86_400_000);
-	});
-});
-
-describe('web release manifest', () => {
-	afterEach(() => clearReleaseCache());
-
-	it('reads its members by the rules', () => {
-		expect(readLatestRelease({ version: '' })).toBeNull();
-		expect(readLatestRelease({ tag: 'v1' })).toBeNull();
-		expect(
-			readLatestRelease({
-				version: '2026.10.0',
-				files: {
-					android: { name: 'a.apk', url: 'https://x/a.apk', size: 'big', sha256: 5 },
-					macos: { name: 'm.dmg' },
-					linux: { name: 'l', url: 'https://x/l' }
-				}
-			})
-		).toEqual({
-			version: '2026.10.0',
-			tag: 'v2026.10.0',
-			publishedAt: '',
-			files: { android: { name: 'a.apk', url: 'https://x/a.apk', size: 0, sha256: '' } }
-		});
-	});
-
-	it('shares one request between callers until the cache is cleared', async () => {
-		const fetcher = vi.fn(() => Promise.resolve(new Response(JSON.stringify({ version: '2026.10.0' }))));
-		const [a, b] = await Promise.all([
-			fetchLatestRelease('https://site.test/l.json', fetcher),
-			fetchLatestRelease('https://site.test/l.json', fetcher)
-		]);
-		expect(a?.version).toBe('2026.10.0');
-		expect(b).toBe(a);
-		expect(fetcher).toHaveBeenCalledTimes(1);
-		clearReleaseCache();
-		await fetchLatestRelease('https://site.test/l.json', fetcher);
-		expect(fetcher).toHaveBeenCalledTimes(2);
-	});
-
-	it.each([
-		['an error status', () => Promise.resolve(new Response('{"version":"1"}', { status: 500 }))],
-		['a body that is not JSON', () => Promise.resolve(new Response('<html>'))],
-		['a network error', () => Promise.reject(new TypeError('offline'))]
-	])('gives none for %s', async (_what, fetcher) => {
-		expect(await fetchLatestRelease('https://site.test/bad.json', fetcher)).toBeNull();
-	});
-
-	it('gives up after 5 seconds', async () => {
-		vi.useFakeTimers();
-		try {
-			const fetcher = vi.fn(
-				(_url: RequestInfo | URL, init?: RequestInit) =>
-					new Promise<Response>((_resolve, reject) =>
-						init?.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')))
-					)
-			);
-			const pending = fetchLatestRelease('https://site.test/slow.json', fetcher);
-			await vi.advanceTimersByTimeAsync(4999);
-			expect(fetcher.mock.calls[0]?.[1]?.signal?.aborted).toBe(false);
-			await vi.advanceTimersByTimeAsync(1);
-			expect(await pending).toBeNull();
-			expect(fetcher.mock.calls[0]?.[1]).toMatchObject({ cache: 'no-cache' });
-		} finally {
-			vi.useRealTimers();
-		}
 	});
 });
 
