@@ -1,11 +1,9 @@
 // The match log page in Chromium: the summary as a 15-column table on wide windows and as a
 // list on narrow ones, and the name fields' length limit on narrow windows.
 import assert from 'node:assert/strict';
-import { createRequire } from 'node:module';
 import { after, before, describe, it } from 'node:test';
-import { openPage, seedStorage, startSite } from './harness.js';
+import { openPage, seedStorage, seriousFindings, startSite } from './harness.js';
 
-const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
 /** @type {Awaited<ReturnType<typeof startSite>>} */
 let site;
@@ -81,25 +79,6 @@ describe('the match log summary', () => {
 });
 
 describe('the match log page', () => {
-	/**
-	 * The serious and critical findings of axe-core on the page as it stands.
-	 * @param {import('playwright-core').Page} page
-	 */
-	async function seriousFindings(page) {
-		await page.addScriptTag({ path: AXE });
-		/** @type {{ id: string, impact: string, nodes: string[] }[]} */
-		const violations = await page.evaluate(async () => {
-			// @ts-expect-error axe is the script just added
-			const result = await window.axe.run(document, { resultTypes: ['violations'] });
-			return result.violations.map((/** @type {any} */ violation) => ({
-				id: violation.id,
-				impact: violation.impact,
-				nodes: violation.nodes.map((/** @type {any} */ node) => node.target.join(' ')).slice(0, 5)
-			}));
-		});
-		return violations.filter((violation) => violation.impact === 'serious' || violation.impact === 'critical');
-	}
-
 	for (const { width, theme, confirm } of [
 		{ width: 1280, theme: 'light', confirm: false },
 		{ width: 1280, theme: 'dark', confirm: true },
