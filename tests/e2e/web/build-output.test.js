@@ -38,9 +38,10 @@ describe('build output', () => {
 		files = filesUnder(BUILD_DIR);
 	});
 
-	it('has exactly the eight pages', () => {
+	it('has exactly the nine pages', () => {
 		assert.deepEqual(files.filter((path) => path.endsWith('.html')).sort(), [
 			'/app.html',
+			'/display.html',
 			'/download.html',
 			'/download/android.html',
 			'/download/ios.html',
@@ -83,7 +84,9 @@ describe('build output', () => {
 			PUBLIC_SHARE_DISCORD_ORIGIN: settings.shareWebOrigins.discord,
 			PUBLIC_SHARE_LINE_ORIGIN: settings.shareWebOrigins.line,
 			PUBLIC_SHARE_WHATSAPP_ORIGIN: settings.shareWebOrigins.whatsapp,
-			PUBLIC_SHARE_MESSENGER_ORIGIN: settings.shareWebOrigins.messenger
+			PUBLIC_SHARE_MESSENGER_ORIGIN: settings.shareWebOrigins.messenger,
+			// The shipped build never updates itself: the package manager does.
+			PUBLIC_UPDATER_KEY: ''
 		});
 	});
 
