@@ -75,9 +75,11 @@ describe('wide layout at 1280 px', () => {
 		assert.equal(await pageHeading(page), 'タイマー');
 		assert.equal(await menu.getByRole('button', { name: 'タイマー' }).getAttribute('aria-current'), 'page');
 
+		// Each page is headed by its label, except the ruling page, whose heading names its log.
+		const headings = { 裁定記録: '入力記録' };
 		for (const label of ['カード検索', '卓付きログ', '裁定記録', 'マッチング', '休憩管理', 'タイマー']) {
 			await menu.getByRole('button', { name: label }).click();
-			assert.equal(await pageHeading(page), label);
+			assert.equal(await pageHeading(page), headings[label] ?? label);
 			assert.equal(await menu.getByRole('button', { name: label }).getAttribute('aria-current'), 'page');
 		}
 		// The only 設定 button is the timer page's own; the frame has no header gear at this width.
