@@ -73,9 +73,13 @@ describe('offline', () => {
 		assert.equal(await dial.innerText(), '24:58');
 
 		// The other features load their parts from the cache too.
-		for (const name of ['休憩管理', '卓付きログ', '裁定記録']) {
+		for (const [name, heading] of [
+			['休憩管理', '休憩管理'],
+			['卓付きログ', '卓付きログ'],
+			['裁定記録', '入力記録']
+		]) {
 			await page.getByRole('navigation').getByRole('button', { name }).first().click();
-			await main.getByRole('heading', { level: 1, name }).waitFor();
+			await main.getByRole('heading', { level: 1, name: heading }).waitFor();
 		}
 
 		// A page opened afresh without the network: its own copy, or the entry page for the rest.
