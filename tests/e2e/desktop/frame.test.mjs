@@ -200,9 +200,11 @@ describe('app frame', () => {
         ['アプリ関連連絡', null],
       ]);
 
+      // Each page is headed by its label, except the ruling page, whose heading names its log.
+      const headings = { 裁定記録: '入力記録' };
       for (const name of ['休憩管理', 'カード検索', '裁定記録', '卓付きログ', 'マッチング', 'タイマー']) {
         await (await menuButton(app, name)).click();
-        await waitForHeading(app, name);
+        await waitForHeading(app, headings[name] ?? name);
         const current = (await menuButtons(app)).filter(([, state]) => state === 'page').map(([label]) => label);
         assert.deepEqual(current, [name], `after choosing ${name}`);
         assert.equal(await app.browser.getUrl(), `${appOrigin}/app`, 'changing pages changed the address');
