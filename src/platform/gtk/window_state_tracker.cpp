@@ -67,11 +67,14 @@ void WindowStateTracker::capture() {
   if (!gtk_widget_get_realized(GTK_WIDGET(window_))) return;
   state_.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
   state_.decorated = gtk_window_get_decorated(window_);
+  // A realized window has a place on the screen; it is written from now on.
+  state_.has_position = true;
   if (state_.maximized || state_.fullscreen) {
     gtk_window_get_position(window_, &state_.x, &state_.y);
     return;
   }
   gtk_window_get_size(window_, &state_.width, &state_.height);
+  state_.has_size = true;
   gtk_window_get_position(window_, &state_.x, &state_.y);
   state_.prev_x = state_.x;
   state_.prev_y = state_.y;

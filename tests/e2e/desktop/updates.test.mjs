@@ -121,12 +121,14 @@ describe('self-update of the test build', () => {
     site.offer(release.signatures.good);
     const copy = installedCopy('good');
     await withApp(environment, null, async (app) => {
+      // The page that counts is the one loaded again by skipping the onboarding: its 5 s start
+      // after this instant, and somewhat before the reload is seen to have finished.
+      const reloading = Date.now();
       await app.skipOnboarding();
-      const loaded = Date.now();
       await delay(3500);
       assert.equal(await (await app.browser.$('[data-update-banner]')).isExisting(), false, 'the banner came early');
       assert.equal(await bannerText(app, 10_000), '新しいバージョン v2026.10.0 が利用できます');
-      assert.ok(Date.now() - loaded >= 5000);
+      assert.ok(Date.now() - reloading >= 5000);
       await (await (await app.browser.$('[data-update-banner]')).$('button=更新')).click();
       const exit = await app.waitForExit(30_000);
       assert.deepEqual(exit, { code: 0, signal: null });

@@ -33,10 +33,16 @@ describe('the program under the sanitizers', () => {
       await app.waitForPage();
       await app.skipOnboarding();
 
-      const labels = await app.browser.execute(() =>
-        [...document.querySelectorAll('nav[aria-label="メニュー"] button')].map((b) => b.textContent.trim()),
-      );
-      assert.ok(labels.length >= 6, `the menu lists ${labels.length} pages`);
+      const menuLabels = () =>
+        app.browser.execute(() =>
+          [...document.querySelectorAll('nav[aria-label="メニュー"] button')].map((b) => b.textContent.trim()),
+        );
+      await app.browser.waitUntil(async () => (await menuLabels()).length >= 6, {
+        timeout: 15_000,
+        interval: 100,
+        timeoutMsg: 'the menu never listed the pages',
+      });
+      const labels = await menuLabels();
       for (const index of labels.keys()) {
         await app.browser.execute((i) => document.querySelectorAll('nav[aria-label="メニュー"] button')[i].click(), index);
         await delay(300);
