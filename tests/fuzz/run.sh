@@ -8,7 +8,7 @@ build="$root/out-fuzz"
 seconds=${FUZZ_SECONDS:-60}
 mkdir -p "$build/crashes" "$build/corpus"
 status=0
-for target in fuzz_asset_request fuzz_page_preparation fuzz_bridge_message fuzz_window_state; do
+for target in fuzz_asset_request fuzz_page_preparation fuzz_bridge_message fuzz_window_state fuzz_update_manifest fuzz_minisign; do
   work="$build/corpus/$target"
   mkdir -p "$work"
   log="$build/$target.log"
