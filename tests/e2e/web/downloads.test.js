@@ -88,6 +88,18 @@ async function visit(path, { device = 'linux', manifest = null } = {}) {
 	return { page, errors, downloads, manifestRequests: () => manifestRequests };
 }
 
+/**
+ * Waits until the page has asked for a file: the status line is set as the download starts, a
+ * moment before the request reaches the test's route.
+ * @param {string[]} downloads
+ */
+async function firstDownload(downloads) {
+	for (let waited = 0; downloads.length === 0 && waited < 5000; waited += 50) {
+		await new Promise((resolve) => setTimeout(resolve, 50));
+	}
+	return downloads;
+}
+
 /** @param {import('playwright-core').Page} page */
 const linksOf = (page, /** @type {string} */ selector) =>
 	page.locator(selector).evaluateAll((all) => all.map((a) => a.getAttribute('href')));
@@ -171,7 +183,7 @@ describe('platform download pages', () => {
 			const { page, errors, downloads } = await visit(`/download/${platform}`, { manifest: MANIFEST });
 			await page.waitForFunction(() => document.querySelector('[role="status"]')?.textContent === 'ダウンロードを開始しました');
 			assert.equal(await page.locator('[data-download-status]').innerText(), 'まもなくダウンロードが始まります…');
-			assert.deepEqual(downloads, [hash ? `/files/${file}` : `/downloads/latest/${platform}`]);
+			assert.deepEqual(await firstDownload(downloads), [hash ? `/files/${file}` : `/downloads/latest/${platform}`]);
 			assert.deepEqual(errors, []);
 			await page.close();
 		});
@@ -199,7 +211,7 @@ describe('platform download pages', () => {
 			assert.equal(await page.locator('[data-file-version]').count(), 0);
 			assert.equal(await page.locator('[data-file-hash]').innerText(), '※ 最初のリリース前のため、ファイル情報はまだ表示できません。');
 			await page.waitForFunction(() => document.querySelector('[role="status"]')?.textContent === 'ダウンロードを開始しました');
-			assert.deepEqual(downloads, ['/downloads/latest/macos']);
+			assert.deepEqual(await firstDownload(downloads), ['/downloads/latest/macos']);
 			await page.close();
 		});
 	}
