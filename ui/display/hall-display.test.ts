@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { FakeClock, MemoryStore } from '$lib/testing/fakes';
+import { TICK_MARGIN_MS } from '$lib/drawing-ticker';
+import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { TimerStore } from 'ui/timer/timer-store.svelte';
 import { HallFollower, IDLE_CHECK_MS, type StoreEvents } from './hall-follower.svelte';
 import { loadHallSource, msToNextChange, readHall } from './hall-reading';
@@ -146,7 +147,7 @@ describe('the hall display following the main window', () => {
 			announce = changed;
 			return () => (announce = undefined);
 		};
-		const follower = new HallFollower({ clock, store, events });
+		const follower = new HallFollower({ clock, store, events, visibility: new FakeVisibility() });
 		const stop = follower.start();
 		// A store event arrives only where the other window's write is announced.
 		const written = () => {
@@ -211,7 +212,7 @@ describe('the hall display following the main window', () => {
 		});
 		const writeLog = (log: unknown[]) => store.setItem('quillet:ruling-log', JSON.stringify(log));
 		writeLog([ruling('12', 3), ruling('5', 1), ruling('12', 2), ruling('9', 4, '2')]);
-		const follower = new HallFollower({ clock, store, events: () => () => {} });
+		const follower = new HallFollower({ clock, store, events: () => () => {}, visibility: new FakeVisibility() });
 		const stop = follower.start();
 
 		expect(follower.reading.extensions).toEqual([
@@ -220,7 +221,7 @@ describe('the hall display following the main window', () => {
 		]);
 
 		timer.start();
-		clock.advance(1000);
+		clock.advance(IDLE_CHECK_MS + TICK_MARGIN_MS);
 		const mainEnd = T0 + 1500_000;
 		expect(follower.reading.extensions).toEqual([
 			{ table: '5', minutes: 1, endsAt: mainEnd + 60_000 },

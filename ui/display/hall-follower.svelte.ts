@@ -2,9 +2,12 @@
  * Keeps the hall display's reading in step with the main window. The other window announces its
  * writes through the store's change events; the display also looks at the stored texts on every
  * tick, so it follows within a second even where no event arrives. While a round runs the tick
- * lands on each whole second the digits change at; otherwise it comes once a second.
+ * lands on each whole second the digits change at; otherwise it comes once a second. Nothing
+ * ticks while the display is hidden or minimised; showing it again reads the store at once.
  */
 import type { Cancel, Clock } from '$lib/clock';
+import { DrawingTicker } from '$lib/drawing-ticker';
+import type { PageVisibility } from '$lib/visibility';
 import type { KeyValueStore } from '$lib/storage';
 import {
 	FOLLOWED_KEYS,
@@ -17,8 +20,6 @@ import {
 } from './hall-reading';
 
 export const IDLE_CHECK_MS = 1000;
-/** Lands a tick just after the second changes, never just before it. */
-const TICK_MARGIN_MS = 2;
 
 /** Calls `changed` with the key another page wrote (null: all of them); returns the unsubscribe. */
 export type StoreEvents = (changed: (key: string | null) => void) => Cancel;
@@ -27,6 +28,7 @@ export interface HallFollowerOptions {
 	clock: Clock;
 	store: KeyValueStore | null;
 	events: StoreEvents;
+	visibility: PageVisibility;
 }
 
 export class HallFollower {
@@ -36,12 +38,18 @@ export class HallFollower {
 	readonly #events: StoreEvents;
 	#source: HallSource;
 	#texts: string;
-	#cancelTick: Cancel | null = null;
+	readonly #ticker: DrawingTicker;
 
-	constructor({ clock, store, events }: HallFollowerOptions) {
+	constructor({ clock, store, events, visibility }: HallFollowerOptions) {
 		this.#clock = clock;
 		this.#store = store;
 		this.#events = events;
+		this.#ticker = new DrawingTicker({
+			clock,
+			visibility,
+			nextChange: () => msToNextChange(this.#source.record, this.#clock.now()) ?? IDLE_CHECK_MS,
+			tick: () => this.#read()
+		});
 		this.#texts = storedTexts(store);
 		this.#source = loadHallSource(store, clock.now());
 		this.reading = readHall(this.#source, clock.now());
@@ -50,17 +58,18 @@ export class HallFollower {
 	/** Starts following; the returned function stops every timer and listener. */
 	start(): Cancel {
 		const unsubscribe = this.#events((key) => {
-			if (key === null || FOLLOWED_KEYS.includes(key)) this.#refresh();
+			if (key !== null && !FOLLOWED_KEYS.includes(key)) return;
+			this.#read();
+			this.#ticker.rearm();
 		});
-		this.#arm();
+		const stopTicker = this.#ticker.start();
 		return () => {
 			unsubscribe();
-			this.#cancelTick?.();
-			this.#cancelTick = null;
+			stopTicker();
 		};
 	}
 
-	#refresh(): void {
+	#read(): void {
 		const now = this.#clock.now();
 		const texts = storedTexts(this.#store);
 		if (texts !== this.#texts) {
@@ -68,17 +77,6 @@ export class HallFollower {
 			this.#source = loadHallSource(this.#store, now);
 		}
 		this.reading = readHall(this.#source, now);
-		this.#arm();
-	}
-
-	#arm(): void {
-		this.#cancelTick?.();
-		const toChange = msToNextChange(this.#source.record, this.#clock.now());
-		const wait = toChange === null ? IDLE_CHECK_MS : toChange + TICK_MARGIN_MS;
-		this.#cancelTick = this.#clock.after(wait, () => {
-			this.#cancelTick = null;
-			this.#refresh();
-		});
 	}
 }
 

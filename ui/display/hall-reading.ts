@@ -10,7 +10,7 @@ import { mainTimerDue } from 'ui/timer/alerts';
 import { displayReading, type DisplayReading } from 'ui/timer/display';
 import { NOTIFICATION_PREFS_KEY, repairPrefs } from 'ui/timer/notification-prefs';
 import { TIMER_STATE_KEY, repairTimerRecord, type TimerRecord } from 'ui/timer/timer-record';
-import { MAIN_TIMER, durationFor, isDisabled, type TimerName } from 'ui/timer/timers';
+import { MAIN_TIMER, durationFor, isDisabled, msToNextShownChange, type TimerName } from 'ui/timer/timers';
 
 /** The whole window's look: the main timer's warning and finished states colour all of it. */
 export type HallLook = 'normal' | 'warning' | 'finished';
@@ -112,18 +112,7 @@ export function readHall({ record, secondsBefore, tables }: HallSource, now: num
 	};
 }
 
-/**
- * Milliseconds until a running timer's shown second next changes (at least 1), or null while
- * nothing runs. Counts are rounded up, so each changes exactly on a whole second after its start.
- */
+/** Milliseconds until a running timer's shown second next changes, or null while nothing runs. */
 export function msToNextChange(record: TimerRecord, now: number): number | null {
-	if (!record.running) return null;
-	let next: number | null = null;
-	for (const state of Object.values(record.timers)) {
-		if (state.startedAt === null) continue;
-		const intoSecond = (((now - state.startedAt) % 1000) + 1000) % 1000;
-		const wait = 1000 - intoSecond;
-		next = next === null ? wait : Math.min(next, wait);
-	}
-	return next;
+	return record.running ? msToNextShownChange(record.timers, now) : null;
 }

@@ -3,10 +3,11 @@
  * number of stored ruling records. One object for the whole run.
  */
 import { systemClock, type Cancel, type Clock } from '$lib/clock';
+import { DrawingTicker } from '$lib/drawing-ticker';
+import { documentVisibility, type PageVisibility } from '$lib/visibility';
 import { readRulingLogCount } from './ruling-count';
 import { timerStore } from 'ui/timer';
 
-export const TIMER_REFRESH_MS = 1000;
 export const RULING_REFRESH_MS = 3000;
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');
@@ -18,6 +19,8 @@ export interface TimerReading {
 	remaining: number;
 	baseSeconds: number;
 	round: number;
+	/** Milliseconds until `remaining` next changes by itself; null while it stands still. */
+	msToNextChange: number | null;
 }
 
 export interface TimerSource {
@@ -30,6 +33,7 @@ export interface StatusReadingsOptions {
 	clock: Clock;
 	timer: TimerSource;
 	countRulings: () => number;
+	visibility: PageVisibility;
 }
 
 export class StatusReadings {
@@ -47,33 +51,52 @@ export class StatusReadings {
 	readonly #clock: Clock;
 	readonly #timer: TimerSource;
 	readonly #countRulings: () => number;
-	#stopTick: Cancel | null = null;
+	readonly #visibility: PageVisibility;
+	readonly #ticker: DrawingTicker;
+	#stopRulingPoll: Cancel | null = null;
 	#stops: Cancel[] = [];
 
-	constructor({ clock, timer, countRulings }: StatusReadingsOptions) {
+	constructor({ clock, timer, countRulings, visibility }: StatusReadingsOptions) {
 		this.#clock = clock;
 		this.#timer = timer;
 		this.#countRulings = countRulings;
-		this.refreshTimer();
-		this.refreshRulings();
+		this.#visibility = visibility;
+		this.#ticker = new DrawingTicker({
+			clock,
+			visibility,
+			nextChange: () => timer.read(clock.now()).msToNextChange,
+			tick: () => this.#readTimer()
+		});
+		this.#readTimer();
+		this.#followRulings();
 		this.#stops.push(
 			timer.subscribe(() => this.refreshTimer()),
-			clock.every(RULING_REFRESH_MS, () => this.refreshRulings())
+			this.#ticker.start(),
+			visibility.subscribe(() => this.#followRulings()),
+			() => this.#stopRulingPoll?.()
 		);
 	}
 
 	refreshTimer(): void {
+		this.#readTimer();
+		this.#ticker.rearm();
+	}
+
+	#readTimer(): void {
 		const reading = this.#timer.read(this.#clock.now());
 		this.remaining = reading.remaining;
 		this.baseSeconds = reading.baseSeconds;
 		this.round = reading.round;
 		this.running = reading.running;
-		if (reading.running && !this.#stopTick) {
-			this.#stopTick = this.#clock.every(TIMER_REFRESH_MS, () => this.refreshTimer());
-		} else if (!reading.running && this.#stopTick) {
-			this.#stopTick();
-			this.#stopTick = null;
-		}
+	}
+
+	/** The count is polled only while it can be seen, and read again as soon as it can. */
+	#followRulings(): void {
+		this.#stopRulingPoll?.();
+		this.#stopRulingPoll = null;
+		if (!this.#visibility.visible()) return;
+		this.refreshRulings();
+		this.#stopRulingPoll = this.#clock.every(RULING_REFRESH_MS, () => this.refreshRulings());
 	}
 
 	refreshRulings(): void {
@@ -82,8 +105,6 @@ export class StatusReadings {
 
 	/** Stops every timer of the object (tests and teardown only; the frame keeps it for good). */
 	dispose(): void {
-		this.#stopTick?.();
-		this.#stopTick = null;
 		for (const stop of this.#stops.splice(0)) stop();
 	}
 }
@@ -95,7 +116,8 @@ export function statusReadings(): StatusReadings {
 	shared ??= new StatusReadings({
 		clock: systemClock,
 		timer: timerStore(),
-		countRulings: () => readRulingLogCount()
+		countRulings: () => readRulingLogCount(),
+		visibility: documentVisibility
 	});
 	return shared;
 }

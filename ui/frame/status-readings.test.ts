@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { FakeClock, MemoryStore } from '$lib/testing/fakes';
+import { TICK_MARGIN_MS } from '$lib/drawing-ticker';
+import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { readRulingLogCount, RULING_LOG_KEY } from './ruling-count';
 import { StatusReadings } from './status-readings.svelte';
 import { TimerStore } from 'ui/timer/timer-store.svelte';
@@ -35,11 +36,17 @@ describe('ruling log count', () => {
 	});
 });
 
-function readingsOver(store: MemoryStore, clock: FakeClock, timer = new TimerStore({ clock, store })) {
+function readingsOver(
+	store: MemoryStore,
+	clock: FakeClock,
+	timer = new TimerStore({ clock, store }),
+	visibility = new FakeVisibility()
+) {
 	return new StatusReadings({
 		clock,
 		timer,
-		countRulings: () => readRulingLogCount(store)
+		countRulings: () => readRulingLogCount(store),
+		visibility
 	});
 }
 
@@ -63,7 +70,7 @@ describe('status readings', () => {
 		const store = new MemoryStore({ [TIMER_RECORD_KEY]: running(T0) });
 		const timer = new TimerStore({ clock, store });
 		const readings = readingsOver(store, clock, timer);
-		clock.advance(5000);
+		clock.advance(5000 + TICK_MARGIN_MS);
 		expect(readings.remaining).toBe(1495);
 		timer.stop();
 		expect([readings.running, readings.remaining, readings.timerIndicator]).toEqual([false, 1495, true]);

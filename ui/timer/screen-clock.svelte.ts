@@ -1,41 +1,42 @@
 /**
- * The instant the timer screen draws: refreshed every 200 ms while the round runs and at once
- * after every change of the timer store. Readings always derive from the stored instants.
+ * The instant the timer screen draws: refreshed on each whole second a running timer's digits
+ * change and at once after every change of the timer store. Nothing ticks while the page is
+ * hidden; showing it again redraws at once. Readings always derive from the stored instants.
  */
 import type { Cancel, Clock } from '$lib/clock';
+import { DrawingTicker } from '$lib/drawing-ticker';
+import type { PageVisibility } from '$lib/visibility';
 import type { TimerStore } from './timer-store.svelte';
-
-export const DIAL_REFRESH_MS = 200;
+import { msToNextShownChange } from './timers';
 
 export class ScreenClock {
 	now = $state(0);
 	readonly #clock: Clock;
 	readonly #timer: TimerStore;
-	#stopTick: Cancel | null = null;
+	readonly #ticker: DrawingTicker;
 
-	constructor(clock: Clock, timer: TimerStore) {
+	constructor(clock: Clock, timer: TimerStore, visibility: PageVisibility) {
 		this.#clock = clock;
 		this.#timer = timer;
 		this.now = clock.now();
+		this.#ticker = new DrawingTicker({
+			clock,
+			visibility,
+			nextChange: () => (this.#timer.running ? msToNextShownChange(this.#timer.timers, this.#clock.now()) : null),
+			tick: () => (this.now = this.#clock.now())
+		});
 	}
 
 	/** Starts following the store; the returned function stops every timer. */
 	start(): Cancel {
-		const follow = () => {
+		const unsubscribe = this.#timer.subscribe(() => {
 			this.now = this.#clock.now();
-			if (this.#timer.running && !this.#stopTick) {
-				this.#stopTick = this.#clock.every(DIAL_REFRESH_MS, () => (this.now = this.#clock.now()));
-			} else if (!this.#timer.running && this.#stopTick) {
-				this.#stopTick();
-				this.#stopTick = null;
-			}
-		};
-		const unsubscribe = this.#timer.subscribe(follow);
-		follow();
+			this.#ticker.rearm();
+		});
+		const stopTicker = this.#ticker.start();
 		return () => {
 			unsubscribe();
-			this.#stopTick?.();
-			this.#stopTick = null;
+			stopTicker();
 		};
 	}
 }

@@ -19,6 +19,7 @@ import {
 	clampBaseSeconds,
 	durationFor,
 	isDisabled,
+	msToNextShownChange,
 	remainingSeconds,
 	type AlertKey,
 	type TimerName,
@@ -39,6 +40,8 @@ export interface TimerStoreReading {
 	remaining: number;
 	baseSeconds: number;
 	round: number;
+	/** Milliseconds until the main timer's shown second next changes; null while it stands still. */
+	msToNextChange: number | null;
 }
 
 const markOf = (name: AlertKey, kind: AlertKind) => `${name}:${kind}`;
@@ -199,7 +202,8 @@ export class TimerStore {
 			running: this.#running,
 			remaining: this.getMainRemaining(now),
 			baseSeconds: this.#baseSeconds,
-			round: this.#round
+			round: this.#round,
+			msToNextChange: this.#running ? msToNextShownChange({ main: this.#timers[MAIN_TIMER] }, now) : null
 		};
 	}
 

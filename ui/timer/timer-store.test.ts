@@ -404,6 +404,9 @@ describe('as the navigation’s timer source', () => {
 		const source: TimerSource = store;
 		store.round = 4;
 		store.start();
+		clock.advance(400);
+		// The main timer's next second, 600 ms away.
+		expect(source.read(clock.now())).toMatchObject({ running: true, remaining: 1500, msToNextChange: 600 });
 		let told = 0;
 		const stop = source.subscribe(() => told++);
 		store.stop();
@@ -411,6 +414,12 @@ describe('as the navigation’s timer source', () => {
 		store.reset();
 		expect(told).toBe(1);
 		clock.advance(0);
-		expect(source.read(clock.now())).toEqual({ running: false, remaining: 1500, baseSeconds: 1500, round: 5 });
+		expect(source.read(clock.now())).toEqual({
+			running: false,
+			remaining: 1500,
+			baseSeconds: 1500,
+			round: 5,
+			msToNextChange: null
+		});
 	});
 });

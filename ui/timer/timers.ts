@@ -63,3 +63,17 @@ export function remainingSeconds(state: TimerState, duration: number, now: numbe
 	const elapsed = (now - state.startedAt) / 1000;
 	return Math.max(0, Math.ceil(duration - elapsed));
 }
+
+/**
+ * Milliseconds until a running timer's shown second next changes (1 to 1000), or null while none
+ * runs. Counts are rounded up, so each changes exactly on a whole second after its start.
+ */
+export function msToNextShownChange(timers: Readonly<Record<string, TimerState>>, now: number): number | null {
+	let next: number | null = null;
+	for (const state of Object.values(timers)) {
+		if (state.startedAt === null) continue;
+		const intoSecond = (((now - state.startedAt) % 1000) + 1000) % 1000;
+		next = Math.min(next ?? 1000, 1000 - intoSecond);
+	}
+	return next;
+}

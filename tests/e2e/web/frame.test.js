@@ -76,6 +76,7 @@ describe('wide layout at 1280 px', () => {
 		assert.equal(await menu.getByRole('button', { name: 'タイマー' }).getAttribute('aria-current'), 'page');
 
 		// Each page is headed by its label, except the ruling page, whose heading names its log.
+		/** @type {Record<string, string>} */
 		const headings = { 裁定記録: '入力記録' };
 		for (const label of ['カード検索', '卓付きログ', '裁定記録', 'マッチング', '休憩管理', 'タイマー']) {
 			await menu.getByRole('button', { name: label }).click();

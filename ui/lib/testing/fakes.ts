@@ -1,4 +1,5 @@
 import type { Clock } from '../clock';
+import type { PageVisibility } from '../visibility';
 
 interface Pending {
 	due: number;
@@ -84,5 +85,34 @@ export class MemoryStore {
 	removeItem(key: string): void {
 		if (this.failing) throw new Error('storage is disabled');
 		this.values.delete(key);
+	}
+}
+
+/** Page visibility for tests: `show` and `hide` tell every subscriber, as the document would. */
+export class FakeVisibility implements PageVisibility {
+	#visible = true;
+	readonly #listeners = new Set<() => void>();
+
+	visible(): boolean {
+		return this.#visible;
+	}
+
+	subscribe(changed: () => void) {
+		this.#listeners.add(changed);
+		return () => void this.#listeners.delete(changed);
+	}
+
+	hide(): void {
+		this.#set(false);
+	}
+
+	show(): void {
+		this.#set(true);
+	}
+
+	#set(visible: boolean): void {
+		if (visible === this.#visible) return;
+		this.#visible = visible;
+		for (const changed of [...this.#listeners]) changed();
 	}
 }
