@@ -25,6 +25,8 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   void show_and_load();
+  // Brings the window to the front (out of the minimized state too), as asked by a later start.
+  void present();
   // Closes the window as the user would: the state is saved and the loop ends.
   void close();
   // Where a main-frame navigation away from the app origin goes instead (the default browser).
