@@ -143,7 +143,10 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;  // let the window be destroyed
 }
 
-void MainWindow::on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+void MainWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto& window = *static_cast<MainWindow*>(self);
+  if (window.closed_) window.closed_();
+}
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {

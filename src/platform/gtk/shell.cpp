@@ -157,6 +157,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
 
   gtk::MainWindow window(context, web_context.get(), options.automation,
                          data_dir / plugins::window_state::state_file_name);
+  window.on_closed([&instance] { instance.quit(); });
   const auto activation = instance.on_activate([&window] { window.present(); });
 
   const auto& table = bridge::CapabilityTable::app();
@@ -220,7 +221,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   const gtk::SourceId on_hup(g_unix_signal_add(SIGHUP, on_terminate_signal, &window));
 
   window.show_and_load();
-  gtk_main();
+  instance.run();
 
   return process.requested();
 }

@@ -12,21 +12,23 @@
 
 namespace quillet::gtk {
 
-// One program per data folder. The first start on a folder owns a name on the session bus
-// (keyed by the folder) and a lock file in it; a later start hands its activation to that
-// program, which brings its window to the front, and ends. Without a session bus only the lock
-// guards the folder, and a later start cannot reach the running window.
+// One program per data folder, and the program's event loop. The first start on a folder owns a
+// name on the session bus (keyed by the folder) and a lock file in it; a later start hands its
+// activation to that program, which brings its window to the front, and ends. Without a session
+// bus only the lock guards the folder, and a later start cannot reach the running window.
 class SingleInstance {
  public:
   SingleInstance(const std::string& base_id, const std::filesystem::path& data_folder);
+  // Gives up the bus name (waiting for the bus to confirm) and then the lock.
   ~SingleInstance();
   SingleInstance(const SingleInstance&) = delete;
   SingleInstance& operator=(const SingleInstance&) = delete;
 
-  // False when another program already runs on this folder (and has been asked to show itself).
+  // False when another program already runs on this folder.
   bool primary() const noexcept { return primary_; }
-  // True when the running program could be asked to show itself (over the bus).
+  // True when that other program was asked, over the bus, to show its window.
   bool reached_other() const noexcept { return reached_other_; }
+
   // What the primary does when a later start asks for its window, for as long as the returned
   // object lives (declare it after the window it shows).
   class Activation {
@@ -44,13 +46,19 @@ class SingleInstance {
     return Activation(*this);
   }
 
+  // The primary's event loop on the main thread, until quit().
+  void run();
+  void quit();
+
  private:
   static void on_activate_signal(GApplication* application, gpointer self);
-  bool register_on_bus(const std::string& id);
+  void register_on_bus(const std::string& id);
+  void register_locally();
   void release_bus_name() noexcept;
 
   ObjectPtr<GtkApplication> application_;
-  std::string bus_name_;  // set while this process owns it
+  ObjectPtr<GDBusConnection> bus_;  // kept, with the name, until the name is given up
+  std::string bus_name_;
   std::optional<app::InstanceLock> lock_;
   SignalConnection activate_signal_;
   std::function<void()> activate_;
