@@ -435,6 +435,11 @@ export class Environment {
     await this.#x11Tool(['unmaximize', windowId]);
   }
 
+  /** Asks the window manager to minimize (iconify) a window. */
+  async requestMinimize(windowId) {
+    await this.#x11Tool(['minimize', windowId]);
+  }
+
   /** Focuses a window and types one key through the X server (a keysym name: F11, Escape). */
   async typeKey(windowId, keysym) {
     await this.#x11Tool(['key', windowId, keysym]);

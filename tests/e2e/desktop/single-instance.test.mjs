@@ -44,7 +44,7 @@ describe('one program per data folder', () => {
   });
   after(() => environment?.stop());
 
-  it('a second start brings the running window to the front and ends; another data folder runs its own program', async () => {
+  it('a second start brings the running window to the front, even from minimized, and ends; another data folder runs its own program', async () => {
     const first = await App.launch(environment, await Profile.create(environment));
     const other = startProgram(environment, await Profile.create(environment));
     try {
@@ -67,6 +67,16 @@ describe('one program per data folder', () => {
       const pids = (await mainWindows(environment)).map((w) => w.pid).sort();
       assert.deepEqual(pids, [first.pid, other.pid].sort(), 'one window per data folder');
       assert.ok(first.running() && other.running());
+
+      // A minimized window comes back too.
+      await environment.requestMinimize(firstWindow.id);
+      assert.ok(await eventually(async () => !(await environment.isViewable(firstWindow.id))), 'the window was not minimized');
+      const third = await startProgram(environment, first.profile).waitForExit();
+      assert.equal(third.code, 0, third.output);
+      assert.ok(
+        await eventually(async () => (await environment.isViewable(firstWindow.id)) && (await environment.activeWindow()) === firstWindow.id),
+        'the minimized window was not brought back',
+      );
     } catch (error) {
       throw withOutput(error, first);
     } finally {
