@@ -56,4 +56,13 @@ std::string instance_application_id(std::string_view base_id, std::string_view d
   return id + key;
 }
 
+std::filesystem::path canonical_data_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::error_code failed;
+  auto resolved = std::filesystem::canonical(folder, failed);
+  if (!failed) return resolved;
+  return std::filesystem::absolute(folder, ignored).lexically_normal();
+}
+
 }  // namespace quillet::app

@@ -74,6 +74,18 @@ TEST(InstanceId, KeepsTheBaseIdAndDiffersPerFolder) {
   EXPECT_EQ(ids.size(), 5U);
 }
 
+TEST(InstanceId, OneDataFolderHasOneIdHoweverItIsReached) {
+  const TempFolder temp;
+  const auto folder = temp / "data";  // not there yet: resolving it makes it
+  const auto id = instance_application_id("app.q", canonical_data_folder(folder).string());
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::filesystem::create_directory_symlink(folder, temp / "link");
+  for (const auto& other : {temp / "link", temp / "data/", temp / "data" / ".." / "data", temp / "link" / "."}) {
+    EXPECT_EQ(instance_application_id("app.q", canonical_data_folder(other).string()), id) << other;
+  }
+  EXPECT_NE(instance_application_id("app.q", canonical_data_folder(temp / "other").string()), id);
+}
+
 TEST(InstanceLock, OneHolderAtATimeUntilItLetsGo) {
   const TempFolder temp;
   const auto folder = temp / "data";  // made by the lock

@@ -9,21 +9,10 @@ namespace {
 
 constexpr int release_timeout_ms = 2000;
 
-std::filesystem::path canonical_folder(const std::filesystem::path& folder) {
-  // The folder is made first, so that the same folder reached through a link or a relative
-  // path resolves to one name; if that fails the lexical form still keys the common case.
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
-  std::error_code failed;
-  auto resolved = std::filesystem::canonical(folder, failed);
-  if (!failed) return resolved;
-  return std::filesystem::absolute(folder, ignored).lexically_normal();
-}
-
 }  // namespace
 
 SingleInstance::SingleInstance(const std::string& base_id, const std::filesystem::path& data_folder) {
-  const auto folder = canonical_folder(data_folder);
+  const auto folder = app::canonical_data_folder(data_folder);
   register_on_bus(app::instance_application_id(base_id, folder.string()));
   if (!primary_) return;
 
