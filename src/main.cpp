@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "error while running Quillet: %s\n", ended.error().message.c_str());
     return EXIT_FAILURE;
   }
-  // The window, web view and their processes are gone: a fresh instance can start cleanly.
+  // The window, web view and their processes are gone and the data folder is given up (its bus
+  // name and lock): a fresh instance can start cleanly.
   if (ended->restart) {
     if (const auto started = platform::start_new_instance(options.program, argv); !started) {
       std::fprintf(stderr, "[process] %s\n", started.error().message.c_str());

@@ -24,7 +24,8 @@ struct ShellExit {
 
 // Builds the shell from the registered plugins and the context, opens the
 // main window and runs the event loop on this (the main) thread until the
-// program is told to end.
+// program is told to end. If a program already runs on the same data folder,
+// that one is asked to bring its window to the front and this returns status 0.
 Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<app::PluginRegistration>& plugins,
                       const ShellOptions& options);
 

@@ -57,6 +57,11 @@ struct GBytesUnref {
 };
 using BytesPtr = std::unique_ptr<GBytes, GBytesUnref>;
 
+struct GVariantUnref {
+  void operator()(GVariant* variant) const noexcept { g_variant_unref(variant); }
+};
+using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
+
 // A signal handler that is disconnected when this object goes away (if the
 // instance still lives: the weak pointer tells).
 class SignalConnection {

@@ -1,5 +1,9 @@
 #include "platform/gtk/main_window.hpp"
 
+#ifdef GDK_WINDOWING_X11
+#include <gdk/gdkx.h>
+#endif
+
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
@@ -109,6 +113,18 @@ void MainWindow::show_and_load() {
   webkit_web_view_load_uri(web_view_, context_.window.url.c_str());
 }
 
+void MainWindow::present() {
+  GtkWindow* window = window_.get();
+  guint32 time = GDK_CURRENT_TIME;
+#ifdef GDK_WINDOWING_X11
+  // The request comes from a start of the program, which is the user's own doing: stamped with
+  // the server's time now, the window manager lets it take the focus rather than only flagging it.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  if (surface != nullptr && GDK_IS_X11_WINDOW(surface)) time = gdk_x11_get_server_time(surface);
+#endif
+  gtk_window_present_with_time(window, time);
+}
+
 void MainWindow::close() { gtk_window_close(window_.get()); }
 
 std::vector<SignalConnection> MainWindow::keep_on_app(WebKitWebView* view) {
@@ -127,7 +143,10 @@ gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   return FALSE;  // let the window be destroyed
 }
 
-void MainWindow::on_destroy(GtkWidget*, gpointer) { gtk_main_quit(); }
+void MainWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto& window = *static_cast<MainWindow*>(self);
+  if (window.closed_) window.closed_();
+}
 
 gboolean MainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                       gpointer) {

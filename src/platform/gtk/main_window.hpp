@@ -25,8 +25,12 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   void show_and_load();
-  // Closes the window as the user would: the state is saved and the loop ends.
+  // Brings the window to the front (out of the minimized state too), as asked by a later start.
+  void present();
+  // Closes the window as the user would: the state is saved and the handler given to on_closed runs.
   void close();
+  // What ends the program once the window is gone (it is the program's last window).
+  void on_closed(std::function<void()> handler) { closed_ = std::move(handler); }
   // Where a main-frame navigation away from the app origin goes instead (the default browser).
   void on_leaving_app(std::function<void(const std::string&)> handler) { leaving_app_ = std::move(handler); }
   WebKitWebView* web_view() const noexcept { return web_view_; }
@@ -62,6 +66,7 @@ class MainWindow {
   SignalConnection load_changed_;
   SignalConnection load_failed_;
   std::function<void(const std::string&)> leaving_app_;
+  std::function<void()> closed_;
 };
 
 }  // namespace quillet::gtk

@@ -21,6 +21,7 @@
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/page_requests.hpp"
 #include "platform/gtk/scheme_handler.hpp"
+#include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/soup_http.hpp"
 #include "platform/shell.hpp"
 #include "plugins/core/app_plugin.hpp"
@@ -132,6 +133,15 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"};
 
   const auto data_dir = data_folder(context);
+  // Declared first, so that it is let go last: a restarted program finds the folder free.
+  gtk::SingleInstance instance(context.identity.identifier, data_dir);
+  if (!instance.primary()) {
+    std::fprintf(stderr, instance.reached_other()
+                             ? "[instance] Quillet already runs on %s: its window was brought to the front\n"
+                             : "[instance] Quillet already runs on %s\n",
+                 data_dir.c_str());
+    return ShellExit{};
+  }
   const auto data_dir_text = data_dir.string();
   const auto cache_dir_text = cache_folder(context).string();
   auto data_manager = ObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
@@ -147,6 +157,8 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
 
   gtk::MainWindow window(context, web_context.get(), options.automation,
                          data_dir / plugins::window_state::state_file_name);
+  window.on_closed([&instance] { instance.quit(); });
+  const auto activation = instance.on_activate([&window] { window.present(); });
 
   const auto& table = bridge::CapabilityTable::app();
   bridge::Router router(table);
@@ -209,7 +221,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   const gtk::SourceId on_hup(g_unix_signal_add(SIGHUP, on_terminate_signal, &window));
 
   window.show_and_load();
-  gtk_main();
+  instance.run();
 
   return process.requested();
 }

@@ -385,6 +385,19 @@ export class Environment {
     return /Map State:\s+IsViewable/.test(stdout);
   }
 
+  /** The process that owns a window, from its _NET_WM_PID (0 if it has none). */
+  async windowPid(windowId) {
+    const { stdout } = await execFileP('xprop', ['-id', windowId, '_NET_WM_PID'], { env: this.environment(), timeout: 10_000 });
+    return Number(/= (\d+)/.exec(stdout)?.[1] ?? 0);
+  }
+
+  /** The window the window manager has made active (its _NET_ACTIVE_WINDOW), or null. */
+  async activeWindow() {
+    const { stdout } = await execFileP('xprop', ['-root', '_NET_ACTIVE_WINDOW'], { env: this.environment(), timeout: 10_000 });
+    const id = /window id # (0x[0-9a-f]+)/.exec(stdout)?.[1];
+    return id && Number(id) !== 0 ? id : null;
+  }
+
   /** Starts a window manager (only for what cannot work without one, such as maximizing). */
   async startWindowManager() {
     if (this.#windowManager?.running()) return;
@@ -420,6 +433,11 @@ export class Environment {
   /** Asks the window manager to take a window out of the maximized state. */
   async requestUnmaximize(windowId) {
     await this.#x11Tool(['unmaximize', windowId]);
+  }
+
+  /** Asks the window manager to minimize (iconify) a window. */
+  async requestMinimize(windowId) {
+    await this.#x11Tool(['minimize', windowId]);
   }
 
   /** Focuses a window and types one key through the X server (a keysym name: F11, Escape). */
@@ -731,6 +749,18 @@ export class App {
     await this.#endSession().catch(() => {});
     await stopChild(this.child).catch(() => {});
   }
+}
+
+/**
+ * Starts the program in a profile without automation, as from the menu; `env` is added to its
+ * environment. Resolves with the child, which the harness ends with the test process at the latest;
+ * `waitForExit()` waits for it (killing it after `ms`) and resolves with { code, signal, output }.
+ */
+export function startProgram(environment, profile, { program = programPath, env = {} } = {}) {
+  const child = start(program, [], { env: { ...environment.environment(profile), ...env } });
+  child.waitForExit = async (ms = 10_000) => ({ ...(await waitExit(child, ms)), output: child.output });
+  child.stop = () => stopChild(child, 10_000);
+  return child;
 }
 
 /** Calls a native command from the current page; resolves with ['ok', value] or ['error', message]. */

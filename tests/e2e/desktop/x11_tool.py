@@ -2,6 +2,7 @@
 
   x11_tool.py close WINDOW_ID        WM_DELETE_WINDOW, as for the close button
   x11_tool.py unmaximize WINDOW_ID   asks the window manager to restore the window
+  x11_tool.py minimize WINDOW_ID     asks the window manager to iconify the window
   x11_tool.py state WINDOW_ID        prints the window's _NET_WM_STATE atoms
   x11_tool.py key WINDOW_ID KEYSYM   focuses the window and types one key (e.g. F11, Escape)
   x11_tool.py dblclick WINDOW_ID     double-clicks the primary button in the window's middle
@@ -51,6 +52,21 @@ def unmaximize(window_id):
                    d.intern_atom("_NET_WM_STATE_MAXIMIZED_HORZ"), 1, 0]),
     )
     root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+    d.sync()
+    d.close()
+    return 0
+
+
+def minimize(window_id):
+    d = display.Display()
+    window = d.create_resource_object("window", window_id)
+    iconic_state = 3
+    message = event.ClientMessage(
+        window=window,
+        client_type=d.intern_atom("WM_CHANGE_STATE"),
+        data=(32, [iconic_state, 0, 0, 0, 0]),
+    )
+    d.screen().root.send_event(message, event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
     d.sync()
     d.close()
     return 0
@@ -106,7 +122,7 @@ def dblclick(window_id):
     return 0
 
 
-COMMANDS = {"close": close, "unmaximize": unmaximize, "state": state, "dblclick": dblclick}
+COMMANDS = {"close": close, "unmaximize": unmaximize, "minimize": minimize, "state": state, "dblclick": dblclick}
 
 
 def main(argv):
