@@ -88,9 +88,11 @@ export function repairTimerRecord(saved: unknown, now: number): TimerRecord {
 		for (const name of TIMER_NAMES) {
 			const state = record.timers[name];
 			if (state.startedAt === null) continue;
+			// A start later than now (the clock was set back) would keep more than the whole duration.
+			const duration = durationFor(name, record.baseSeconds);
 			record.timers[name] = {
 				startedAt: null,
-				pausedRemaining: remainingSeconds(state, durationFor(name, record.baseSeconds), now)
+				pausedRemaining: Math.min(duration, remainingSeconds(state, duration, now))
 			};
 		}
 	}

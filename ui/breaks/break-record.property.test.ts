@@ -1,0 +1,60 @@
+import fc from 'fast-check';
+import { describe, expect } from 'vitest';
+import { anyString, loaderProperties, loose, recordText, storedUnder, wholeWithin } from '$lib/testing/loader-properties';
+import { BREAK_SCHEDULE_KEY, loadBreakState, serialiseBreakRecord, type BreakRecord } from './break-record';
+import { FIRST_ROUND, LAST_ROUND } from './round-range';
+
+function checkBreakRecord(record: BreakRecord): void {
+	expect(Object.keys(record)).toEqual(['namesInput', 'roundStart', 'roundEnd', 'multiBreak', 'schedule']);
+	expect(record.namesInput).toBeTypeOf('string');
+	expect(record.roundStart, 'roundStart').toSatisfy(wholeWithin(FIRST_ROUND, LAST_ROUND));
+	expect(record.roundEnd, 'roundEnd').toSatisfy(wholeWithin(FIRST_ROUND, LAST_ROUND));
+	expect(record.multiBreak).toBeTypeOf('boolean');
+	const pairs = new Set<string>();
+	for (const entry of record.schedule) {
+		expect(Object.keys(entry)).toEqual(['name', 'round']);
+		expect(entry.name).toBeTypeOf('string');
+		expect(entry.name).not.toBe('');
+		expect(entry.round, 'a break round').toSatisfy(Number.isInteger);
+		pairs.add(JSON.stringify([entry.name, entry.round]));
+	}
+	expect(pairs.size, 'one entry per person and round').toBe(record.schedule.length);
+}
+
+const staffName = fc.oneof(fc.constantFrom('A', 'B', '山田 太郎', ''), anyString);
+const looseRound = loose(fc.integer({ min: -5, max: 120 }), fc.double({ min: -5, max: 120 }));
+
+const shapedRecord = fc.record(
+	{
+		namesInput: loose(anyString),
+		roundStart: looseRound,
+		roundEnd: looseRound,
+		multiBreak: loose(fc.boolean()),
+		schedule: loose(
+			fc.array(loose(fc.record({ name: loose(staffName), round: looseRound }, { requiredKeys: [] })), { maxLength: 8 })
+		)
+	},
+	{ requiredKeys: [] }
+);
+
+/** Entries out of the current range stay, so a valid round is any whole number. */
+const validBreakRecord: fc.Arbitrary<BreakRecord> = fc.record({
+	namesInput: anyString,
+	roundStart: fc.integer({ min: FIRST_ROUND, max: LAST_ROUND }),
+	roundEnd: fc.integer({ min: FIRST_ROUND, max: LAST_ROUND }),
+	multiBreak: fc.boolean(),
+	schedule: fc.uniqueArray(
+		fc.record({ name: anyString.filter((name) => name !== ''), round: fc.integer({ min: -5, max: 120 }) }),
+		{ selector: ({ name, round }) => JSON.stringify([name, round]), maxLength: 12 }
+	)
+});
+
+describe('the stored break schedule, whatever the store holds', () => {
+	loaderProperties({
+		load: loadBreakState,
+		save: (record, store) => store.setItem(BREAK_SCHEDULE_KEY, serialiseBreakRecord(record)),
+		check: checkBreakRecord,
+		stored: storedUnder(BREAK_SCHEDULE_KEY, recordText(shapedRecord, validBreakRecord.map(serialiseBreakRecord))),
+		valid: validBreakRecord
+	});
+});
