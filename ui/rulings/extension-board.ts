@@ -75,6 +75,8 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 	}
 	return [...minutesByTable]
 		.map(([table, minutes]) => ({ table, minutes: Math.round(minutes * 1000) / 1000 }))
+		// Less than a thousandth of a minute in all, or more than a number holds, extends nothing.
+		.filter(({ minutes }) => minutes > 0 && Number.isFinite(minutes))
 		.sort((a, b) => a.minutes - b.minutes || byTableNumber(a.table, b.table));
 }
 

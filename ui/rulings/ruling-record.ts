@@ -157,8 +157,24 @@ export function repairRulingRecord(saved: unknown, round: number): RulingRecord 
 		text: saved.text,
 		tableNumber: textOr(saved.tableNumber, '')
 	};
-	if (isObject(saved.draft)) record.draft = repairRulingDraft(saved.draft, round);
+	if (isObject(saved.draft)) record.draft = repairRecordDraft(saved.draft, round);
 	return record;
+}
+
+/** An emptied number field, or a number too large to write, which the log writes back as null. */
+const emptiedField = (value: unknown): boolean =>
+	value === null || (typeof value === 'number' && !Number.isFinite(value));
+
+/**
+ * A record's copy of the form, repaired as a stored draft is, except that a number field emptied
+ * before the save stays empty: loaded back into the form, a memo saved without a round must not
+ * gain the timer's round, nor an emptied extension the default minutes.
+ */
+function repairRecordDraft(saved: Record<string, unknown>, round: number): RulingDraft {
+	const draft = repairRulingDraft(saved, round);
+	if (emptiedField(saved.round)) draft.round = null;
+	if (emptiedField(saved.extension)) draft.extension = null;
+	return draft;
 }
 
 /** Whether a stored log entry reads as a record; the frame counts only these. */

@@ -27,10 +27,13 @@ export interface StoredLoader<R> {
 	beside?: fc.Arbitrary<StoredTexts>;
 	/** The record loaded when the store can't be reached; by default the one of an empty store. */
 	unreachable?: R;
+	/** What of a record must come back after saving, where that is not all of it. */
+	kept?: (record: R) => unknown;
 }
 
 /** Registers the three properties of `loader` in the current `describe`. */
 export function loaderProperties<R>(loader: StoredLoader<R>, runs: { numRuns?: number } = {}): void {
+	const kept = loader.kept ?? ((record: R) => record);
 	it('loads anything stored without throwing, into a record that keeps its rules', () => {
 		const nothing = loader.load(new MemoryStore());
 		loader.check(nothing, {});
@@ -51,7 +54,7 @@ export function loaderProperties<R>(loader: StoredLoader<R>, runs: { numRuns?: n
 				const store = new MemoryStore(stored);
 				const first = loader.load(store);
 				loader.save(first, store);
-				expectSameRecord(loader.load(store), first);
+				expectSameRecord(kept(loader.load(store)), kept(first));
 			}),
 			runs
 		);
@@ -63,7 +66,7 @@ export function loaderProperties<R>(loader: StoredLoader<R>, runs: { numRuns?: n
 				const store = new MemoryStore(beside);
 				loader.save(record, store);
 				const loaded = loader.load(store);
-				expectSameRecord(loaded, record);
+				expectSameRecord(kept(loaded), kept(record));
 				loader.check(loaded, Object.fromEntries(store.values));
 			}),
 			runs
@@ -97,6 +100,15 @@ export const wholeWithin =
 		Number.isInteger(value) && (value as number) >= min && (value as number) <= max;
 
 export const finite = (value: unknown): boolean => typeof value === 'number' && Number.isFinite(value);
+
+/** For `toSatisfy`: a list of `length` entries (any length when null), each keeping `rule`. */
+export const listOf =
+	(length: number | null, rule: (entry: unknown) => boolean) =>
+	(value: unknown): boolean =>
+		Array.isArray(value) && (length === null || value.length === length) && value.every(rule);
+
+export const isBoolean = (value: unknown): boolean => typeof value === 'boolean';
+export const isString = (value: unknown): boolean => typeof value === 'string';
 
 // ---------------------------------------------------------------------------
 // Stored texts
@@ -179,3 +191,7 @@ export function recordText(shaped: fc.Arbitrary<unknown>, validText: fc.Arbitrar
 /** Stored texts with `text` under `key`, or nothing there. */
 export const storedUnder = (key: string, text: fc.Arbitrary<string>): fc.Arbitrary<StoredTexts> =>
 	fc.option(text, { nil: undefined }).map((value): StoredTexts => (value === undefined ? {} : { [key]: value }));
+
+/** Stored texts of several keys side by side. */
+export const storedTogether = (...parts: fc.Arbitrary<StoredTexts>[]): fc.Arbitrary<StoredTexts> =>
+	fc.tuple(...parts).map((texts) => Object.assign({}, ...texts) as StoredTexts);
