@@ -147,7 +147,7 @@ export const anyValue: fc.Arbitrary<unknown> = fc.oneof(
 );
 
 /** Mostly the plausible values of a field, sometimes anything at all. */
-export const loose = <T>(...plausible: fc.Arbitrary<T>[]): fc.Arbitrary<unknown> =>
+export const loose = (...plausible: fc.Arbitrary<unknown>[]): fc.Arbitrary<unknown> =>
 	fc.oneof({ arbitrary: fc.oneof(...plausible), weight: 3 }, { arbitrary: anyValue, weight: 1 });
 
 /**
