@@ -1,7 +1,18 @@
 import fc from 'fast-check';
-import { describe, expect } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { anyString, loaderProperties, loose, recordText, storedUnder } from '$lib/testing/loader-properties';
-import { SEARCH_STATE_KEY, SEARCH_TABS, loadSearchState, saveSearchState, type SearchState } from './search-state';
+import { MemoryStore } from '$lib/testing/fakes';
+import {
+	SEARCH_STATE_KEY,
+	SEARCH_TABS,
+	cardSearchUrl,
+	faqSearchUrl,
+	loadSearchState,
+	saveSearchState,
+	type SearchState
+} from './search-state';
+
+const ORIGIN = 'https://cards.example';
 
 /** Whitespace a keyword may be typed with, the full-width space and line breaks included. */
 const padding = fc.constantFrom('', ' ', '\u3000', '\n', '\t ', '\u00a0');
@@ -29,8 +40,18 @@ describe('the stored search state, whatever the store holds', () => {
 			expect(state.keyword).toBeTypeOf('string');
 			expect(state.keyword, 'a trimmed keyword').toBe(state.keyword.trim());
 			expect(SEARCH_TABS).toContain(state.activeTab);
+			// The page builds both result addresses from the keyword as soon as it opens.
+			expect(cardSearchUrl(ORIGIN, state.keyword)).toContain(ORIGIN);
+			expect(faqSearchUrl(ORIGIN, state.keyword)).toContain(ORIGIN);
 		},
 		stored: storedUnder(SEARCH_STATE_KEY, recordText(shapedState, validState.map((state) => JSON.stringify(state)))),
 		valid: validState
+	});
+
+	it('builds both addresses for a keyword stored with half a surrogate pair, which becomes U+FFFD', () => {
+		const store = new MemoryStore({ [SEARCH_STATE_KEY]: '{"keyword":"ピカ\\ud800チュウ"}' });
+		const { keyword } = loadSearchState(store);
+		expect(new URL(cardSearchUrl(ORIGIN, keyword)).searchParams.get('keyword')).toBe('ピカ\ufffdチュウ');
+		expect(new URL(faqSearchUrl(ORIGIN, keyword)).searchParams.get('freeword')).toBe('ピカ\ufffdチュウ');
 	});
 });

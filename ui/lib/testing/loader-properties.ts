@@ -133,8 +133,14 @@ export const oddNumber = fc.constantFrom(
 /** Property names that are traps for code building objects by assignment. */
 export const trapKey = fc.constantFrom('__proto__', 'constructor', 'toString', 'hasOwnProperty', '');
 
+/** Half of a surrogate pair on its own: text a store may hold, though no keyboard types it. */
+const loneSurrogate = fc.integer({ min: 0xd800, max: 0xdfff }).map((unit) => String.fromCharCode(unit));
+
 /** Any text, lone surrogates included. */
-export const anyString = fc.string({ unit: 'binary', maxLength: 40 });
+export const anyString = fc.string({
+	unit: fc.oneof({ arbitrary: fc.string({ unit: 'binary', minLength: 1, maxLength: 1 }), weight: 9 }, loneSurrogate),
+	maxLength: 40
+});
 
 /** Any value a stored field could hold once parsed, and undefined for a missing field. */
 export const anyValue: fc.Arbitrary<unknown> = fc.oneof(
