@@ -1,7 +1,8 @@
 import fc from 'fast-check';
-import { describe, expect } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import {
 	anyString,
+	expectSameRecord,
 	isBoolean,
 	isString,
 	listOf,
@@ -18,6 +19,7 @@ import {
 	MATCH_LOG_KEY,
 	MAX_ABILITY_USES,
 	MAX_PRIZES,
+	MAX_TURN,
 	MIN_ABILITY_ROWS,
 	SECOND,
 	STORED_TURNS,
@@ -26,6 +28,9 @@ import {
 	type MatchLogRecord,
 	type TurnRecord
 } from './match-log-record';
+import { MatchLog } from './match-log.svelte';
+import { summaryEntries } from './match-log-summary';
+import { MemoryStore } from '$lib/testing/fakes';
 
 function checkCounters(checks: boolean[], abilities: number[], sides: number[]): void {
 	expect(checks, 'checks').toSatisfy(listOf(CHECK_COUNT, isBoolean));
@@ -43,8 +48,8 @@ function checkTurn(turn: TurnRecord | undefined): void {
 
 function checkMatchLog(record: MatchLogRecord): void {
 	expect([FIRST, SECOND]).toContain(record.playerName);
-	expect(record.playerTurn, 'playerTurn').toSatisfy(wholeWithin(1));
-	expect(record.maxReachedTurn, 'maxReachedTurn').toSatisfy(wholeWithin(1));
+	expect(record.playerTurn, 'playerTurn').toSatisfy(wholeWithin(1, MAX_TURN));
+	expect(record.maxReachedTurn, 'maxReachedTurn').toSatisfy(wholeWithin(1, MAX_TURN));
 	expect(record.player1Name).toBeTypeOf('string');
 	expect(record.player2Name).toBeTypeOf('string');
 	expect(record.abilityCount, 'abilityCount').toSatisfy(wholeWithin(MIN_ABILITY_ROWS, ABILITY_SLOTS));
@@ -128,5 +133,37 @@ describe('the stored match log, whatever the store holds', () => {
 		check: checkMatchLog,
 		stored: storedUnder(MATCH_LOG_KEY, recordText(shapedRecord, validMatchLog.map(serialiseMatchLogRecord))),
 		valid: validMatchLog
+	});
+
+	const storedLog = storedUnder(MATCH_LOG_KEY, recordText(shapedRecord, validMatchLog.map(serialiseMatchLogRecord)));
+
+	it('opens the page and lists its summary from anything stored, and saves what it opened', () => {
+		fc.assert(
+			fc.property(storedLog, (stored) => {
+				const store = new MemoryStore(stored);
+				const log = new MatchLog({ store });
+				expect(summaryEntries(log.record).length, 'summary rows').toSatisfy(wholeWithin(1, MAX_TURN));
+				// Opened again, it shows the same; only turns past the stored fifteen are dropped.
+				const reopened = loadMatchLog(store);
+				checkMatchLog(reopened);
+				const firstTurns = ({ aMemory, bMemory, ...rest }: MatchLogRecord) => ({
+					...rest,
+					aMemory: aMemory.slice(0, STORED_TURNS),
+					bMemory: bMemory.slice(0, STORED_TURNS)
+				});
+				expectSameRecord(firstTurns(reopened), firstTurns(log.record));
+			})
+		);
+	});
+
+	it.each([
+		{ name: 'a turn reached beyond any array', stored: { maxReachedTurn: 1e21 }, turn: 1, rows: MAX_TURN },
+		{ name: 'a current turn at the last array index', stored: { playerTurn: 2 ** 32 - 1 }, turn: MAX_TURN, rows: 1 }
+	])('$name opens within the turns a record keeps', ({ stored, turn, rows }) => {
+		const store = new MemoryStore({ [MATCH_LOG_KEY]: JSON.stringify(stored) });
+		const log = new MatchLog({ store });
+		expect(log.record.playerTurn).toBe(turn);
+		expect(summaryEntries(log.record)).toHaveLength(rows);
+		expect(log.record.aMemory).toHaveLength(turn === 1 ? STORED_TURNS : MAX_TURN);
 	});
 });
