@@ -1,9 +1,11 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
+import { isInstant } from '$lib/clock';
 import { readStored } from '$lib/storage';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
 import {
 	anyString,
+	expectSameRecord,
 	finite,
 	isString,
 	jsonText,
@@ -19,9 +21,21 @@ import { readRulingLogCount } from 'ui/frame/ruling-count';
 import { loadHallSource } from 'ui/display/hall-reading';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
+import { rulingsCsv } from './csv';
 import { extendedTables } from './extension-board';
+import { clockTime } from './local-time';
 import { CATEGORY_CHOICES, MAX_PLAYERS, PENALTIES } from './ruling-choices';
-import { loadRulingDraft, loadRulingLog, saveRulingDraft, saveRulingLog, storedTimerRound } from './ruling-log';
+import { RulingReport } from './ruling-report.svelte';
+import { summarizeRulingRecord } from './ruling-text';
+import {
+	findRecord,
+	loadRulingDraft,
+	loadRulingLog,
+	saveRuling,
+	saveRulingDraft,
+	saveRulingLog,
+	storedTimerRound
+} from './ruling-log';
 import {
 	RULING_DRAFT_KEY,
 	RULING_LOG_KEY,
@@ -77,7 +91,7 @@ function checkRecord(record: RulingRecord): void {
 	expect(record.id).not.toBe('');
 	const texts = [record.type, record.matchType, record.text, record.tableNumber];
 	expect(texts, 'text fields').toSatisfy((values: unknown[]) => values.every(isString));
-	if (record.timestamp !== null) expect(record.timestamp).toSatisfy(finite);
+	if (record.timestamp !== null) expect(record.timestamp, 'timestamp').toSatisfy(isInstant);
 	if (record.draft) checkDraft(record.draft, true);
 }
 
@@ -160,7 +174,7 @@ const shapedRecord = fc.record(
 		id: loose(fc.uuid(), fc.constantFrom('', 'r1')),
 		type: choiceOr('ruling', 'memo'),
 		matchType: loose(fc.constantFrom('', 'R3', 'T2')),
-		timestamp: loose(fc.integer({ min: 0, max: 2e12 }), fc.constant(null)),
+		timestamp: loose(fc.integer({ min: 0, max: 2e12 }), fc.constant(null), fc.constantFrom(8.64e15, -8.64e15 - 1, 1e300)),
 		text: loose(anyString),
 		tableNumber: loose(anyString, fc.constantFrom('12', ' 7 ')),
 		draft: loose(shapedDraft, fc.constant(null))
@@ -239,25 +253,65 @@ describe('the stored ruling draft, whatever the store holds', () => {
 	});
 });
 
+const storedLogTexts = storedTogether(
+	storedUnder(
+		RULING_LOG_KEY,
+		recordText(
+			fc.array(fc.oneof(shapedRecord, shapedRecord, shapedRecord, fc.jsonValue({ maxDepth: 1 })), { maxLength: 5 }),
+			fc.array(validRecord, { maxLength: 4 }).map((records) => JSON.stringify(records))
+		)
+	),
+	storedUnder(RULING_DRAFT_KEY, shapedDraft.map(jsonText)),
+	storedTimer
+);
+
 describe('the stored ruling log, whatever the store holds', () => {
 	loaderProperties({
 		load: loadRulingLog,
 		save: (loaded, store) => saveRulingLog(loaded.entries, loaded, store),
 		check: checkLog,
-		stored: storedTogether(
-			storedUnder(
-				RULING_LOG_KEY,
-				recordText(
-					fc.array(fc.oneof(shapedRecord, shapedRecord, shapedRecord, fc.jsonValue({ maxDepth: 1 })), { maxLength: 5 }),
-					fc.array(validRecord, { maxLength: 4 }).map((records) => JSON.stringify(records))
-				)
-			),
-			storedTimer
-		),
+		stored: storedLogTexts,
 		valid: fc.array(validRecord, { maxLength: 4 }).map(readable),
 		beside: storedTimer,
 		// What could not be read is kept aside once, under its backup key; the entries come back.
 		kept: (loaded: LoadedLog) => loaded.entries
+	});
+
+	it('opens the page from anything stored: the form, each record’s time and summary, the file export', () => {
+		fc.assert(
+			fc.property(storedLogTexts, (stored) => {
+				const report = new RulingReport({ clock: new FakeClock(), store: new MemoryStore(stored), timeZone: 'Asia/Tokyo' });
+				checkDraft(report.draft, false);
+				for (const record of report.records) {
+					if (record.timestamp !== null) expect(clockTime(record.timestamp, report.timeZone)).toMatch(/^\d\d:\d\d$/);
+					expect(summarizeRulingRecord(record)).toBeTypeOf('string');
+					report.loadIntoForm(record.id);
+					checkDraft(report.draft, true);
+				}
+				expect(rulingsCsv(report.records, report.timeZone)).toBeTypeOf('string');
+			})
+		);
+	});
+
+	it('shows no time for a record stamped beyond any date', () => {
+		const store = new MemoryStore({ [RULING_LOG_KEY]: JSON.stringify([{ id: 'r1', text: 'T', timestamp: 1e300 }]) });
+		expect(loadRulingLog(store).entries[0]?.record?.timestamp).toBeNull();
+	});
+
+	it('saves a record opened in the form again just as it was', () => {
+		const anyForm = validDraft(fc.oneof(numberText, typedNumber, fc.constant(null)));
+		fc.assert(
+			fc.property(anyForm, storedTimer, (draft, timer) => {
+				const store = new MemoryStore(timer);
+				const first = saveRuling([], draft, null, { now: 1, newId: () => 'r1' });
+				saveRulingLog(first.entries, readable([]), store);
+				const { entries } = loadRulingLog(store);
+				const opened = findRecord(entries, 'r1')?.draft;
+				expect(opened).toBeDefined();
+				const again = saveRuling(entries, opened!, 'r1', { now: 1 });
+				expectSameRecord(again.entries.map((entry) => entry.stored), first.entries.map((entry) => entry.stored));
+			})
+		);
 	});
 
 	it.each([

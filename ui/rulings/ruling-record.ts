@@ -4,6 +4,7 @@
  * read loads as the default form; a log entry that can't be read as a record is kept as it was
  * stored, so that writing the log back never drops it.
  */
+import { isInstant } from '$lib/clock';
 import { MAX_PLAYERS } from './ruling-choices';
 
 export const RULING_DRAFT_KEY = 'quillet:ruling-draft';
@@ -153,7 +154,8 @@ export function repairRulingRecord(saved: unknown, round: number): RulingRecord 
 		id: saved.id,
 		type: textOr(saved.type, ''),
 		matchType: textOr(saved.matchType, ''),
-		timestamp: typeof saved.timestamp === 'number' && Number.isFinite(saved.timestamp) ? saved.timestamp : null,
+		// The list shows the time of every record: one no date can hold counts as none.
+		timestamp: isInstant(saved.timestamp) ? saved.timestamp : null,
 		text: saved.text,
 		tableNumber: textOr(saved.tableNumber, '')
 	};

@@ -1,5 +1,6 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
+import { isInstant } from '$lib/clock';
 import { readStoredJson } from '$lib/storage';
 import {
 	anyString,
@@ -11,7 +12,9 @@ import {
 	trapKey,
 	wholeWithin
 } from '$lib/testing/loader-properties';
-import { MemoryStore } from '$lib/testing/fakes';
+import { FakeClock, MemoryStore } from '$lib/testing/fakes';
+import { loadHallSource, readHall } from 'ui/display/hall-reading';
+import { TimerStore } from './timer-store.svelte';
 import { TIMER_STATE_KEY, repairTimerRecord, serialiseTimerRecord, type TimerRecord } from './timer-record';
 import { MAX_BASE_SECONDS, TIMER_NAMES, durationFor, isDisabled, type TimerState } from './timers';
 
@@ -30,7 +33,7 @@ function checkTimerRecord(record: TimerRecord): void {
 		expect(Object.keys(state)).toEqual(['startedAt', 'pausedRemaining']);
 		if (isDisabled(name, record.baseSeconds)) expect(state, `${name} is disabled`).toEqual({ startedAt: null, pausedRemaining: null });
 		if (state.startedAt !== null) {
-			expect(state.startedAt).toSatisfy(finite);
+			expect(state.startedAt, `${name} started`).toSatisfy(isInstant);
 			expect(state.pausedRemaining, `${name} runs, so it keeps no paused time`).toBeNull();
 		} else if (state.pausedRemaining !== null) {
 			expect(state.pausedRemaining, `${name} paused`).toSatisfy(wholeWithin(0, durationFor(name, record.baseSeconds)));
@@ -40,7 +43,7 @@ function checkTimerRecord(record: TimerRecord): void {
 	expect(record.running, 'running exactly while a timer counts').toBe(counting);
 	expect(Object.getPrototypeOf(record.notified)).toBe(Object.prototype);
 	for (const token of Object.values(record.notified)) expect(token).toSatisfy(finite);
-	if (record.roundStartedAt !== null) expect(record.roundStartedAt).toSatisfy(finite);
+	if (record.roundStartedAt !== null) expect(record.roundStartedAt, 'roundStartedAt').toSatisfy(isInstant);
 }
 
 const instant = fc.integer({ min: NOW - 4 * HOUR, max: NOW + HOUR });
@@ -51,7 +54,7 @@ const markKey = fc
 const looseState = loose(
 	fc.record(
 		{
-			startedAt: loose(fc.constant(null), instant, fc.integer({ min: NOW + HOUR, max: NOW + 1000 * HOUR })),
+			startedAt: loose(fc.constant(null), instant, fc.integer({ min: NOW + HOUR, max: NOW + 1000 * HOUR }), fc.constantFrom(8.64e15, -8.64e15, 8.64e15 + 1)),
 			pausedRemaining: loose(fc.constant(null), fc.integer({ min: -10, max: 6000 }), fc.double({ min: -10, max: 6000 }))
 		},
 		{ requiredKeys: [] }
@@ -99,22 +102,43 @@ const validTimerRecord: fc.Arbitrary<TimerRecord> = fc
 		return { running, baseSeconds, round, timers, notified, roundStartedAt };
 	});
 
+const storedTimer = storedUnder(TIMER_STATE_KEY, recordText(shapedRecord, validTimerRecord.map(serialiseTimerRecord)));
+
 describe('the stored timer record, whatever the store holds', () => {
 	loaderProperties({
 		load: loadTimer,
 		save: (record, store) => store.setItem(TIMER_STATE_KEY, serialiseTimerRecord(record)),
 		check: checkTimerRecord,
-		stored: storedUnder(TIMER_STATE_KEY, recordText(shapedRecord, validTimerRecord.map(serialiseTimerRecord))),
+		stored: storedTimer,
 		valid: validTimerRecord
+	});
+
+	it('opens the timer page and the hall display on the same record from anything stored', () => {
+		fc.assert(
+			fc.property(storedTimer, (stored) => {
+				const store = new MemoryStore(stored);
+				const timer = new TimerStore({ clock: new FakeClock(NOW), store });
+				const source = loadHallSource(store, NOW);
+				expect(source.record).toEqual(timer.snapshot());
+				const hall = readHall(source, NOW);
+				expect([hall.round, hall.running]).toEqual([timer.round, timer.running]);
+			})
+		);
 	});
 
 	it.each([
 		{ name: 'a round stopped with a timer started in the future', startedAt: NOW + 120_000 },
-		{ name: 'a round stopped with a timer started at the far end of time', startedAt: 1e300 }
+		{ name: 'a round stopped with a timer started at the last instant a date holds', startedAt: 8.64e15 }
 	])('$name loads that timer paused at no more than its duration', ({ startedAt }) => {
 		const stored = { running: false, baseSeconds: 300, timers: { メインタイマー: { startedAt, pausedRemaining: null } } };
 		const record = loadTimer(new MemoryStore({ [TIMER_STATE_KEY]: JSON.stringify(stored) }));
 		expect(record.timers.メインタイマー).toEqual({ startedAt: null, pausedRemaining: 300 });
 		checkTimerRecord(record);
+	});
+
+	it('takes a start no date can hold for no start', () => {
+		const stored = { running: true, timers: { メインタイマー: { startedAt: 1e300, pausedRemaining: null } }, roundStartedAt: -1e16 };
+		const record = loadTimer(new MemoryStore({ [TIMER_STATE_KEY]: JSON.stringify(stored) }));
+		expect([record.running, record.timers.メインタイマー.startedAt, record.roundStartedAt]).toEqual([false, null, null]);
 	});
 });
