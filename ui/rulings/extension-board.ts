@@ -4,6 +4,7 @@
  * clock time each table ends. Reads only the few record fields it needs, so records of any
  * version, and anything in the log that is not a record, pass without harm.
  */
+import { isInstant } from '$lib/clock';
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
 import { RULING_LOG_KEY } from './ruling-record';
 import type { ExtendedTable } from 'ui/timer/alerts';
@@ -82,7 +83,11 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 
 /** The board's lines; `mainEndsAt` is the running main timer's end, or null. */
 export function extensionBoard(tables: readonly ExtendedTable[], mainEndsAt: number | null): BoardRow[] {
-	return tables.map((t) => ({ ...t, endsAt: mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000 }));
+	return tables.map((t) => {
+		const end = mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000;
+		// Minutes typed far too many end past any date: such a table shows no end rather than none showing.
+		return { ...t, endsAt: isInstant(end) ? end : null };
+	});
 }
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');

@@ -22,7 +22,7 @@ import { loadHallSource } from 'ui/display/hall-reading';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
 import { rulingsCsv } from './csv';
-import { extendedTables } from './extension-board';
+import { extendedTables, extensionBoard } from './extension-board';
 import { clockTime } from './local-time';
 import { CATEGORY_CHOICES, MAX_PLAYERS, PENALTIES } from './ruling-choices';
 import { RulingReport } from './ruling-report.svelte';
@@ -354,7 +354,7 @@ describe('the extended tables read from the stored log', () => {
 	);
 	const byTable = new Intl.Collator('ja', { numeric: true }).compare;
 
-	it('lists each table once, trimmed, extended by a finite time above 0, in the order they end', () => {
+	it('lists each table once, trimmed, extended by a finite time above 0, in the order they end, each end a date', () => {
 		fc.assert(
 			fc.property(storedLog, (text) => {
 				const feed = new ExtendedTableFeed(new FakeClock(), () => text, extendedTables);
@@ -364,6 +364,9 @@ describe('the extended tables read from the stored log', () => {
 					expect(table).not.toBe('');
 					expect(table).toBe(table.trim());
 					expect(minutes, 'minutes').toSatisfy((value: number) => Number.isFinite(value) && value > 0);
+				}
+				for (const row of extensionBoard(tables, Date.UTC(2026, 8, 6, 10, 0))) {
+					if (row.endsAt !== null) expect(new Date(row.endsAt).toISOString()).toMatch(/^\d{4}-/);
 				}
 				for (const [earlier, later] of tables.slice(1).map((t, i) => [tables[i]!, t] as const)) {
 					expect(earlier.minutes < later.minutes || (earlier.minutes === later.minutes && byTable(earlier.table, later.table) < 0)).toBe(true);
@@ -380,6 +383,11 @@ describe('the extended tables read from the stored log', () => {
 				expect(loadHallSource(store, 0).tables).toEqual(feed.tables(3));
 			})
 		);
+	});
+
+	it('shows no end for a table extended past any date', () => {
+		const [row] = extensionBoard([{ table: '12', minutes: 1e308 }], Date.UTC(2026, 8, 6, 10, 0));
+		expect(row?.endsAt).toBeNull();
 	});
 
 	it.each([
