@@ -1,8 +1,10 @@
 import fc from 'fast-check';
-import { describe, expect } from 'vitest';
+import { describe, expect, it } from 'vitest';
 import { anyString, loaderProperties, loose, recordText, storedUnder, wholeWithin } from '$lib/testing/loader-properties';
 import { BREAK_SCHEDULE_KEY, loadBreakState, serialiseBreakRecord, type BreakRecord } from './break-record';
-import { FIRST_ROUND, LAST_ROUND } from './round-range';
+import { MemoryStore } from '$lib/testing/fakes';
+import { BreakManager } from './break-manager.svelte';
+import { FIRST_ROUND, LAST_ROUND, roundsOf } from './round-range';
 
 function checkBreakRecord(record: BreakRecord): void {
 	expect(Object.keys(record)).toEqual(['namesInput', 'roundStart', 'roundEnd', 'multiBreak', 'schedule']);
@@ -49,12 +51,30 @@ const validBreakRecord: fc.Arbitrary<BreakRecord> = fc.record({
 	)
 });
 
+const storedRecord = storedUnder(BREAK_SCHEDULE_KEY, recordText(shapedRecord, validBreakRecord.map(serialiseBreakRecord)));
+
 describe('the stored break schedule, whatever the store holds', () => {
 	loaderProperties({
 		load: loadBreakState,
 		save: (record, store) => store.setItem(BREAK_SCHEDULE_KEY, serialiseBreakRecord(record)),
 		check: checkBreakRecord,
-		stored: storedUnder(BREAK_SCHEDULE_KEY, recordText(shapedRecord, validBreakRecord.map(serialiseBreakRecord))),
+		stored: storedRecord,
 		valid: validBreakRecord
+	});
+
+	it('opens the page on it: every entry of the range shows in its round, once', () => {
+		fc.assert(
+			fc.property(storedRecord, (stored) => {
+				const store = new MemoryStore(stored);
+				const manager = new BreakManager({ store });
+				const record = manager.snapshot();
+				expect(record).toEqual(loadBreakState(store));
+				expect(manager.roundsView.map(({ round }) => round)).toEqual(roundsOf(record.roundStart, record.roundEnd));
+				const shown = manager.roundsView.flatMap(({ round, entries }) => entries.map(({ entry }) => ({ ...entry, round })));
+				const inRange = record.schedule.filter(({ round }) => round >= record.roundStart && round <= record.roundEnd);
+				expect(shown).toEqual(expect.arrayContaining(inRange));
+				expect(shown).toHaveLength(inRange.length);
+			})
+		);
 	});
 });
