@@ -85,7 +85,7 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 export function extensionBoard(tables: readonly ExtendedTable[], mainEndsAt: number | null): BoardRow[] {
 	return tables.map((t) => {
 		const end = mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000;
-		// Minutes typed far too many end past any date: such a table shows no end rather than none showing.
+		// An end past any date (minutes typed far too many) is shown as none rather than stopping the board.
 		return { ...t, endsAt: isInstant(end) ? end : null };
 	});
 }
