@@ -23,3 +23,10 @@ export const systemClock: Clock = {
 		return () => clearInterval(id);
 	}
 };
+
+/** The furthest a date lies from the epoch either way, in milliseconds. */
+const DATE_RANGE_MS = 8.64e15;
+
+/** Whether a stored number is an instant that can be shown as a date and time. */
+export const isInstant = (value: unknown): value is number =>
+	typeof value === 'number' && Math.abs(value) <= DATE_RANGE_MS;

@@ -22,6 +22,11 @@ export const MAX_PRIZES = 6;
 export const DEFAULT_HAND = 6;
 /** Turns per side that survive in the store. */
 export const STORED_TURNS = 15;
+/**
+ * The highest turn number a stored record opens at. No match comes near it; a stored number far
+ * beyond it would make the summary list that many rows and the history grow to that length.
+ */
+export const MAX_TURN = 999;
 
 export interface TurnRecord {
 	checks: boolean[];
@@ -136,8 +141,8 @@ export function repairTurnRecord(saved: unknown): TurnRecord {
 	};
 }
 
-/** A turn number: whole and at least 1. */
-const turnNumber = (value: unknown) => (isNumber(value) && value >= 1 ? Math.trunc(value) : 1);
+/** A turn number: whole, at least 1 and at most the highest a record opens at. */
+const turnNumber = (value: unknown) => (isNumber(value) && value >= 1 ? wholeWithin(value, 1, MAX_TURN) : 1);
 
 const text = (value: unknown) => (typeof value === 'string' ? value : '');
 

@@ -4,6 +4,7 @@
  * clock time each table ends. Reads only the few record fields it needs, so records of any
  * version, and anything in the log that is not a record, pass without harm.
  */
+import { isInstant } from '$lib/clock';
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
 import { RULING_LOG_KEY } from './ruling-record';
 import type { ExtendedTable } from 'ui/timer/alerts';
@@ -75,12 +76,18 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 	}
 	return [...minutesByTable]
 		.map(([table, minutes]) => ({ table, minutes: Math.round(minutes * 1000) / 1000 }))
+		// Less than a thousandth of a minute in all, or more than a number holds, extends nothing.
+		.filter(({ minutes }) => minutes > 0 && Number.isFinite(minutes))
 		.sort((a, b) => a.minutes - b.minutes || byTableNumber(a.table, b.table));
 }
 
 /** The board's lines; `mainEndsAt` is the running main timer's end, or null. */
 export function extensionBoard(tables: readonly ExtendedTable[], mainEndsAt: number | null): BoardRow[] {
-	return tables.map((t) => ({ ...t, endsAt: mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000 }));
+	return tables.map((t) => {
+		const end = mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000;
+		// An end past any date (minutes typed far too many) is shown as none rather than stopping the board.
+		return { ...t, endsAt: isInstant(end) ? end : null };
+	});
 }
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');

@@ -180,7 +180,7 @@ describe('loadRulingLog', () => {
 		expect(readableRecords(loaded.entries)).toEqual([
 			record,
 			{ id: 'r2', type: '', matchType: '', timestamp: null, text: 'old', tableNumber: '' },
-			{ ...record, id: 'r4', draft: draftOf({ mode: 'memo', round: '5', memoText: 'm' }) }
+			{ ...record, id: 'r4', draft: draftOf({ mode: 'memo', round: null, memoText: 'm' }) }
 		]);
 		expect(loaded.unreadable).not.toBeNull();
 	});

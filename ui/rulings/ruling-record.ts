@@ -4,6 +4,7 @@
  * read loads as the default form; a log entry that can't be read as a record is kept as it was
  * stored, so that writing the log back never drops it.
  */
+import { isInstant } from '$lib/clock';
 import { MAX_PLAYERS } from './ruling-choices';
 
 export const RULING_DRAFT_KEY = 'quillet:ruling-draft';
@@ -153,12 +154,29 @@ export function repairRulingRecord(saved: unknown, round: number): RulingRecord 
 		id: saved.id,
 		type: textOr(saved.type, ''),
 		matchType: textOr(saved.matchType, ''),
-		timestamp: typeof saved.timestamp === 'number' && Number.isFinite(saved.timestamp) ? saved.timestamp : null,
+		// The list shows the time of every record: one no date can hold counts as none.
+		timestamp: isInstant(saved.timestamp) ? saved.timestamp : null,
 		text: saved.text,
 		tableNumber: textOr(saved.tableNumber, '')
 	};
-	if (isObject(saved.draft)) record.draft = repairRulingDraft(saved.draft, round);
+	if (isObject(saved.draft)) record.draft = repairRecordDraft(saved.draft, round);
 	return record;
+}
+
+/** An emptied number field, or a number too large to write, which the log writes back as null. */
+const emptiedField = (value: unknown): boolean =>
+	value === null || (typeof value === 'number' && !Number.isFinite(value));
+
+/**
+ * A record's copy of the form, repaired as a stored draft is, except that a number field emptied
+ * before the save stays empty: loaded back into the form, a memo saved without a round must not
+ * gain the timer's round, nor an emptied extension the default minutes.
+ */
+function repairRecordDraft(saved: Record<string, unknown>, round: number): RulingDraft {
+	const draft = repairRulingDraft(saved, round);
+	if (emptiedField(saved.round)) draft.round = null;
+	if (emptiedField(saved.extension)) draft.extension = null;
+	return draft;
 }
 
 /** Whether a stored log entry reads as a record; the frame counts only these. */

@@ -4,6 +4,7 @@
  * a keyword makes. Anything unreadable loads as the default, silently.
  */
 import { readStoredJson, writeStored, type KeyValueStore } from '$lib/storage';
+import { encodeComponent } from '$lib/uri-component';
 
 export const SEARCH_STATE_KEY = 'pellwick:card-search-state';
 
@@ -41,7 +42,7 @@ export function saveSearchState(state: SearchState, store?: KeyValueStore | null
 /** The card search's result list for the keyword (empty: the site's unfiltered search). */
 export function cardSearchUrl(origin: string, keyword: string): string {
 	const query = [
-		['keyword', encodeURIComponent(keyword)],
+		['keyword', encodeComponent(keyword)],
 		['se_ta', ''],
 		['regulation_sidebar_form', 'XY'],
 		['pg', ''],
@@ -54,7 +55,7 @@ export function cardSearchUrl(origin: string, keyword: string): string {
 /** The rules Q&A search for the keyword, scrolled to its results by a text fragment. */
 export function faqSearchUrl(origin: string, keyword: string): string {
 	const query = [
-		['freeword', encodeURIComponent(keyword)],
+		['freeword', encodeComponent(keyword)],
 		['regulation_faq_main_item1', 'XY']
 	];
 	return `${origin}/rules/faq/search.php?${joinQuery(query)}#:~:text=${encodeURIComponent('検索条件')}`;

@@ -2,6 +2,7 @@
  * The timer's saved record under "quillet:timer-state": reading it back with every repair, and
  * writing it. Anything unreadable loads as the default, silently.
  */
+import { isInstant } from '$lib/clock';
 import {
 	DEFAULT_BASE_SECONDS,
 	TIMER_NAMES,
@@ -46,9 +47,12 @@ const isObject = (value: unknown): value is Record<string, unknown> =>
 const finiteOrNull = (value: unknown): number | null =>
 	typeof value === 'number' && Number.isFinite(value) ? value : null;
 
+/** A start no date can hold is no start: the dials, alerts and shared start time all read it as a time. */
+const instantOrNull = (value: unknown): number | null => (isInstant(value) ? value : null);
+
 function repairTimer(saved: unknown, duration: number): TimerState {
 	if (!isObject(saved)) return idleTimer();
-	const startedAt = finiteOrNull(saved.startedAt);
+	const startedAt = instantOrNull(saved.startedAt);
 	if (startedAt !== null) return { startedAt, pausedRemaining: null };
 	const paused = finiteOrNull(saved.pausedRemaining);
 	if (paused === null) return idleTimer();
@@ -68,7 +72,7 @@ export function repairTimerRecord(saved: unknown, now: number): TimerRecord {
 	record.baseSeconds = base === null ? DEFAULT_BASE_SECONDS : clampBaseSeconds(base);
 	const round = finiteOrNull(saved.round);
 	record.round = round === null ? 1 : Math.max(1, Math.trunc(round));
-	record.roundStartedAt = finiteOrNull(saved.roundStartedAt);
+	record.roundStartedAt = instantOrNull(saved.roundStartedAt);
 	if (isObject(saved.notified)) {
 		for (const [mark, token] of Object.entries(saved.notified)) {
 			if (typeof token === 'number' && Number.isFinite(token)) record.notified[mark] = token;
@@ -88,9 +92,11 @@ export function repairTimerRecord(saved: unknown, now: number): TimerRecord {
 		for (const name of TIMER_NAMES) {
 			const state = record.timers[name];
 			if (state.startedAt === null) continue;
+			// A start later than now (the clock was set back) would keep more than the whole duration.
+			const duration = durationFor(name, record.baseSeconds);
 			record.timers[name] = {
 				startedAt: null,
-				pausedRemaining: remainingSeconds(state, durationFor(name, record.baseSeconds), now)
+				pausedRemaining: Math.min(duration, remainingSeconds(state, duration, now))
 			};
 		}
 	}

@@ -4,6 +4,7 @@
  * take no text in the address: they get it through the clipboard only.
  */
 import { settings } from '$lib/settings';
+import { encodeComponent } from '$lib/uri-component';
 import { DISCORD_GLYPH, LINE_GLYPH, MESSENGER_GLYPH, WHATSAPP_GLYPH, type ShareGlyph } from './glyphs';
 
 export type ShareTargetId = 'discord' | 'line' | 'whatsapp' | 'messenger';
@@ -24,16 +25,8 @@ export interface ShareTarget {
 /** Origins of the services' web front ends. */
 export type ShareWebOrigins = Readonly<Record<ShareTargetId, string>>;
 
-// A lone surrogate would make encodeURIComponent throw; it becomes U+FFFD instead.
-const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
-
-/**
- * The text as a URI component: UTF-8, with everything but A-Z a-z 0-9 - _ . ! ~ * ' ( )
- * percent-encoded, so a line break becomes %0A and an ampersand %26.
- */
-export function encodeShareText(text: string): string {
-	return encodeURIComponent(text.replace(LONE_SURROGATE, '\uFFFD'));
-}
+/** The text as a URI component; a lone surrogate becomes U+FFFD. */
+export const encodeShareText = encodeComponent;
 
 const withoutTrailingSlash = (origin: string) => origin.replace(/\/+$/, '');
 
