@@ -12,10 +12,18 @@ export interface Clock {
 	every(ms: number, run: () => void): Cancel;
 }
 
+/** The longest delay a page timer holds; a longer one fires at once. */
+export const LONGEST_TIMER_MS = 2 ** 31 - 1;
+
 export const systemClock: Clock = {
 	now: () => Date.now(),
 	after(ms, run) {
-		const id = setTimeout(run, ms);
+		// An alert weeks away is reached in steps, each within what a page timer can hold.
+		let id: ReturnType<typeof setTimeout>;
+		const arm = (left: number) => {
+			id = left > LONGEST_TIMER_MS ? setTimeout(() => arm(left - LONGEST_TIMER_MS), LONGEST_TIMER_MS) : setTimeout(run, left);
+		};
+		arm(ms);
 		return () => clearTimeout(id);
 	},
 	every(ms, run) {
