@@ -139,6 +139,8 @@ constexpr Grant app_grants[] = {
     {"plugin:window|title", "main", OriginKind::local},
     // The program's own: opens the hall display at its fixed address.
     {"plugin:window|open_display", "main", OriginKind::local},
+    // The program's own: the page's theme, remembered for the window's first frame.
+    {"plugin:window|set_page_theme", "main", OriginKind::local},
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         AclCase{"plugin:download|saved_path", "main", remote, "Command plugin:download|saved_path not allowed by ACL"},
         AclCase{"plugin:window|open_display", "main", local, std::nullopt},
         AclCase{"plugin:window|open_display", "main", remote, "Command plugin:window|open_display not allowed by ACL"},
+        AclCase{"plugin:window|set_page_theme", "main", local, std::nullopt},
+        AclCase{"plugin:window|set_page_theme", "main", remote, "Command plugin:window|set_page_theme not allowed by ACL"},
+        AclCase{"plugin:window|set_page_theme", "display", local, "Command plugin:window|set_page_theme not allowed by ACL"},
         // The hall display's window is granted nothing, not even the command that opened it.
         AclCase{"plugin:window|open_display", "display", local, "Command plugin:window|open_display not allowed by ACL"},
         AclCase{"plugin:notification|notify", "display", local, "Command plugin:notification|notify not allowed by ACL"},
@@ -75,7 +78,7 @@ TEST(CapabilityTable, GrantsEveryDefaultCommandToTheMainWindowsOwnPagesOnly) {
   const auto grants = CapabilityTable::app().grants();
   // The default sets of the five plugins and the core, the download commands, and the command that
   // opens the hall display.
-  EXPECT_EQ(grants.size(), 122U);
+  EXPECT_EQ(grants.size(), 123U);
   for (const auto& grant : grants) {
     EXPECT_EQ(grant.window_pattern, "main") << grant.command_key;
     EXPECT_EQ(grant.origin, OriginKind::local) << grant.command_key;

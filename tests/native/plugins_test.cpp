@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "bridge/capabilities.hpp"
 #include "bridge/router.hpp"
 #include "plugins/core/resources.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
+#include "plugins/page_theme/page_theme.hpp"
 #include "plugins/process/process_plugin.hpp"
 
 namespace quillet::plugins {
@@ -127,6 +132,44 @@ struct FakeProcess final : process::ProcessControl {
     return ok_status();
   }
 };
+
+struct FakePageTheme final : page_theme::PageThemeControl {
+  std::vector<page_theme::PageTheme> applied;
+  Status apply(page_theme::PageTheme theme) override {
+    applied.push_back(theme);
+    return ok_status();
+  }
+};
+
+TEST(PageThemePlugin, TakesOnlyTheTwoThemes) {
+  bridge::Router router(bridge::CapabilityTable::app());
+  FakePageTheme control;
+  page_theme::register_page_theme_command(router, control);
+  EXPECT_TRUE(call(router, "plugin:window|set_page_theme", {{"theme", "dark"}}).ok());
+  EXPECT_TRUE(call(router, "plugin:window|set_page_theme", {{"theme", "light"}}).ok());
+  for (const json& refused : {json::object(), json{{"theme", "Dark"}}, json{{"theme", 1}}, json{{"theme", "#000"}},
+                              json("dark"), json::array({"dark"}), json(nullptr)}) {
+    const auto result = call(router, "plugin:window|set_page_theme", refused);
+    ASSERT_FALSE(result.ok()) << refused.dump();
+    EXPECT_EQ(result.error().message, "theme must be \"light\" or \"dark\"");
+  }
+  EXPECT_EQ(control.applied, (std::vector{page_theme::PageTheme::dark, page_theme::PageTheme::light}));
+}
+
+TEST(PageThemeFile, KeepsTheLastThemeAndReadsAnythingElseAsLight) {
+  const auto dir = std::filesystem::temp_directory_path() / ("quillet-theme-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  const auto file = dir / "data" / page_theme::theme_file_name;
+  EXPECT_EQ(page_theme::load_theme(file), page_theme::PageTheme::light);
+  ASSERT_TRUE(page_theme::save_theme(file, page_theme::PageTheme::dark).ok());
+  EXPECT_EQ(page_theme::load_theme(file), page_theme::PageTheme::dark);
+  EXPECT_FALSE(std::filesystem::exists(file.string() + ".tmp"));
+  for (const char* text : {"", "dar", "dark mode\n", "\xff\xfe", "DARK"}) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_EQ(page_theme::load_theme(file), page_theme::PageTheme::light) << text;
+  }
+  std::filesystem::remove_all(dir);
+}
 
 TEST(ProcessPlugin, ExitTakesAWholeNumberCode) {
   bridge::Router router(bridge::CapabilityTable::app());

@@ -113,6 +113,19 @@ void MainWindow::show_and_load() {
   webkit_web_view_load_uri(web_view_, context_.window.url.c_str());
 }
 
+void MainWindow::paint_background(std::string_view colour) {
+  GdkRGBA rgba{};
+  const std::string text(colour);
+  if (!gdk_rgba_parse(&rgba, text.c_str())) return;
+  webkit_web_view_set_background_color(web_view_, &rgba);
+  GtkStyleContext* style = gtk_widget_get_style_context(GTK_WIDGET(window_.get()));
+  if (background_) gtk_style_context_remove_provider(style, GTK_STYLE_PROVIDER(background_.get()));
+  background_ = ObjectPtr<GtkCssProvider>::adopt(gtk_css_provider_new());
+  const std::string css = "window { background-color: " + text + "; }";
+  gtk_css_provider_load_from_data(background_.get(), css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider(style, GTK_STYLE_PROVIDER(background_.get()), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 void MainWindow::present() {
   GtkWindow* window = window_.get();
   guint32 time = GDK_CURRENT_TIME;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <memory>
 #include <vector>
 
@@ -25,6 +26,9 @@ class MainWindow {
   MainWindow& operator=(const MainWindow&) = delete;
 
   void show_and_load();
+  // Paints the window and the web view's background in `colour` ("#rrggbb"): what shows before
+  // the page draws, and wherever a resize uncovers the view before the page catches up.
+  void paint_background(std::string_view colour);
   // Brings the window to the front (out of the minimized state too), as asked by a later start.
   void present();
   // Closes the window as the user would: the state is saved and the handler given to on_closed runs.
@@ -57,6 +61,7 @@ class MainWindow {
   ObjectPtr<WebKitUserContentManager> content_manager_;
   WebKitWebView* web_view_ = nullptr;   // owned by the window
   std::unique_ptr<WindowStateTracker> state_;
+  ObjectPtr<GtkCssProvider> background_;
   SignalConnection delete_;
   SignalConnection destroy_;
   SignalConnection decide_policy_;

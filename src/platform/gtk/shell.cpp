@@ -30,6 +30,7 @@
 #include "plugins/download/download_plugin.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
+#include "plugins/page_theme/page_theme.hpp"
 #include "plugins/process/process_plugin.hpp"
 #include "plugins/updater/updater_plugin.hpp"
 #include "plugins/window_state/window_state.hpp"
@@ -104,6 +105,28 @@ class WindowStateControl final : public plugins::window_state::WindowStateContro
   const app::WindowConfig& config_;
 };
 
+// Remembers the page's theme beside the window state, so the next start paints its first frame
+// in the page's colour.
+class PageThemeSetting final : public plugins::page_theme::PageThemeControl {
+ public:
+  PageThemeSetting(gtk::MainWindow& window, std::filesystem::path file)
+      : window_(window), file_(std::move(file)), current_(plugins::page_theme::load_theme(file_)) {
+    window_.paint_background(plugins::page_theme::background_colour(current_));
+  }
+  Status apply(plugins::page_theme::PageTheme theme) override {
+    window_.paint_background(plugins::page_theme::background_colour(theme));
+    if (theme == current_) return ok_status();
+    if (auto saved = plugins::page_theme::save_theme(file_, theme); !saved) return saved;
+    current_ = theme;
+    return ok_status();
+  }
+
+ private:
+  gtk::MainWindow& window_;
+  std::filesystem::path file_;
+  plugins::page_theme::PageTheme current_;
+};
+
 gboolean on_terminate_signal(gpointer window) {
   static_cast<gtk::MainWindow*>(window)->close();
   return G_SOURCE_CONTINUE;
@@ -166,6 +189,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   gtk::DefaultHandler default_handler;
   ProcessControl process(window);
   WindowStateControl window_state(window, context.window);
+  PageThemeSetting page_theme(window, data_dir / plugins::page_theme::theme_file_name);
   quillet::plugins::core::ResourceTable resources;
   quillet::plugins::notification::register_notification_plugin(router, notifications);
   quillet::plugins::opener::register_opener_plugin(router, table, default_handler);
@@ -180,6 +204,8 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
       });
   quillet::plugins::core::register_resources_plugin(router, resources);
   quillet::plugins::core::register_core_plugins(router, table, context.identity, shell_version());
+  // After the core plugins, whose placeholder for every window command it replaces.
+  quillet::plugins::page_theme::register_page_theme_command(router, page_theme);
   gtk::Delays delays;
   quillet::plugins::download::DownloadLedger downloads(
       [&delays](unsigned ms, std::function<void()> run) { delays.after(ms, std::move(run)); });

@@ -211,7 +211,7 @@ describe('app frame', () => {
       }
     }));
 
-  it('stores the dark theme from the switch and shows it from the first drawing after a restart', () =>
+  it('stores the dark theme from the switch and shows it from the window\'s first frame after a restart', () =>
     withApp(environment, null, async (app) => {
       await app.waitForPage();
       await app.skipOnboarding();
@@ -256,9 +256,11 @@ describe('app frame', () => {
 
         const pageColours = changes.map(({ rgb }) => rgb).filter((rgb) => !beforeThePage.has(rgb.join()));
         assert.ok(pageColours.length > 0, `the page was never seen: ${seen}`);
+        // From the window's first frame on: the shell paints the stored theme's colour before
+        // the page draws, so not even the toolkit's own light grey shows.
         assert.ok(
-          pageColours.every((rgb) => Math.max(...rgb) < 64),
-          `the page showed a light colour before it turned dark: ${seen}`,
+          changes.every(({ rgb }) => Math.max(...rgb) < 64),
+          `the window showed a light colour before the dark page: ${seen}`,
         );
         // The first drawing is either the bare document's dark background or the frame's own.
         assert.ok(

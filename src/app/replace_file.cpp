@@ -1,0 +1,24 @@
+#include "app/replace_file.hpp"
+
+#include <fstream>
+
+namespace quillet::app {
+
+Status replace_file(const std::filesystem::path& path, std::string_view contents) {
+  std::error_code error;
+  std::filesystem::create_directories(path.parent_path(), error);
+  if (error) return Error{"cannot create " + path.parent_path().string() + ": " + error.message()};
+  auto temporary = path;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+    out.flush();
+    if (!out) return Error{"cannot write " + temporary.string()};
+  }
+  std::filesystem::rename(temporary, path, error);
+  if (error) return Error{"cannot replace " + path.string() + ": " + error.message()};
+  return ok_status();
+}
+
+}  // namespace quillet::app
