@@ -17,7 +17,7 @@ Result<AppContext> build_context(const BuildSettings& settings, const assets::Bu
                    std::string(settings.maker)},
       .window = {.label = "main",
                  .title = "クイレット",
-                 .url = std::string(app_origin) + "/",
+                 .url = std::string(app_origin) + "/app",
                  .width = 1280,
                  .height = 800,
                  .min_width = 900,

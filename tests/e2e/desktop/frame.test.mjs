@@ -145,6 +145,20 @@ describe('app frame', () => {
   });
   after(() => environment?.stop());
 
+  it('opens straight at the app, and the site\'s landing address still sends the program there', () =>
+    withApp(environment, null, async (app) => {
+      await app.waitForPage();
+      // No hop through "/": the first document of the window is the app itself.
+      assert.deepEqual(
+        await app.browser.execute(() => [performance.getEntriesByType('navigation')[0]?.name, history.length]),
+        [`${appOrigin}/app`, 1],
+      );
+      await app.browser.url(`${appOrigin}/`);
+      await app.waitForPage();
+      assert.equal(await app.browser.getUrl(), `${appOrigin}/app`);
+      await waitForHeading(app, 'タイマー');
+    }));
+
   const completions = [
     { how: 'skipped', presses: ['スキップ'], steps: ['ようこそ！'] },
     { how: 'finished', presses: ['次へ', '次へ', '始める'], steps: ['ようこそ！', '主な機能', '準備完了！'] },
