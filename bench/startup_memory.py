@@ -2,8 +2,8 @@
 """Start-up time and memory of Quillet against a bare WebKitGTK floor program.
 
 Each run starts one program under a private Xvfb and session bus with fresh XDG
-directories, measures the time from exec until the window's page area shows the
-page background colour, waits for things to settle, reads the memory of the whole
+directories, measures the time from exec until the window shows its page's first
+content (text or shapes on the page, not a bare background), waits for things to settle, reads the memory of the whole
 process tree (PSS, PSS as if the tree ran alone, private dirty), and kills the tree. Runs alternate between the two programs so that
 drift in machine load touches both alike.
 
@@ -43,7 +43,12 @@ BUNDLE_NAMES = ("bundle/quillet_app_bundle/app_bundle.bin",)
 PAGE_BACKGROUND = 0xF7FAFA  # the light theme's page colour, which both programs paint
 SCREEN = (1920, 1080)
 POLL_INTERVAL_S = 0.002
-SETTLE_S = 2.0
+MEMORY_AT_S = 10.0
+STARTUP_RATIO = 1.15
+PSS_RATIO = 1.2
+EXECUTABLE_OVER_BUNDLE_MIB = 3.0
+# Every third row of the window is scanned for content: thin enough to catch a line of text.
+CONTENT_ROW_STEP = 3
 PAINT_TIMEOUT_S = 30.0
 MIN_WINDOW_SIDE = 200  # smaller mapped windows of the program are not its main window
 
@@ -84,6 +89,16 @@ _Z_PIXMAP = 2
 _ALL_PLANES = ctypes.c_ulong(-1 & 0xFFFFFFFFFFFFFFFF)
 _XA_CARDINAL = 6
 _X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+
+
+class _XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, up to the ones a row scan needs."""
+    _fields_ = [
+        ("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int), ("format", ctypes.c_int),
+        ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+        ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+        ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+    ]
 
 
 @dataclass(frozen=True)
@@ -204,6 +219,30 @@ class XDisplay:
             if best is None or rect.width * rect.height > best.width * best.height:
                 best = rect
         return best
+
+    def has_content(self, rect: Rect, row_step: int = CONTENT_ROW_STEP) -> bool | None:
+        """Whether the window shows content: some scanned row of its area holds more than one
+        colour. A bare background, the toolkit's own or the page's, is one colour per row; text,
+        a sidebar or a dial is not. None when the area cannot be read."""
+        raw = self._x.XGetImage(self._dpy, self._root, rect.x, rect.y, rect.width, rect.height,
+                                _ALL_PLANES, _Z_PIXMAP)
+        if not raw:
+            return None
+        try:
+            image = _XImage.from_address(raw)
+            if image.bits_per_pixel != 32 or not image.data:
+                return None
+            row_bytes = image.width * 4
+            pixels = ctypes.string_at(image.data, image.bytes_per_line * image.height)
+            for y in range(0, image.height, row_step):
+                row = pixels[y * image.bytes_per_line:y * image.bytes_per_line + row_bytes]
+                # The fourth byte of each pixel is padding with no meaning on a 24-bit screen.
+                colours = row[0::4], row[1::4], row[2::4]
+                if any(channel.count(channel[:1]) != image.width for channel in colours):
+                    return True
+            return False
+        finally:
+            self._x.XDestroyImage(raw)
 
     def pixel(self, x: int, y: int) -> int | None:
         """The 0xRRGGBB value on screen at (x, y) (a 24-bit TrueColor screen)."""
@@ -509,21 +548,22 @@ def measure(label: str, program: Path, session: Session, xdpy: XDisplay) -> Run:
                 if elapsed > PAINT_TIMEOUT_S:
                     colours = ", ".join(f"#{c:06x}" for c in sorted(seen)[:8]) or "none"
                     what = "no window appeared" if window is None else f"colours seen: {colours}"
-                    return Run(label, False, error=f"no page background within {PAINT_TIMEOUT_S:.0f} s ({what})")
+                    return Run(label, False, error=f"no page content within {PAINT_TIMEOUT_S:.0f} s ({what})")
                 if window is None:
                     window = xdpy.find_main_window(proc.pid)
                     if window is not None:
                         window_ms = elapsed * 1000
                 if window is not None:
-                    pixels = [xdpy.pixel(x, y) for x, y in window.sample_points()]
+                    content = xdpy.has_content(window)
                     now = time.perf_counter()
-                    if PAGE_BACKGROUND in pixels:
+                    if content:
                         first_paint_ms = (now - start) * 1000
                         break
-                    seen.update(p for p in pixels if p is not None)
+                    seen.update(p for p in (xdpy.pixel(x, y) for x, y in window.sample_points()) if p is not None)
                 time.sleep(POLL_INTERVAL_S)
 
-            time.sleep(SETTLE_S)
+            # Memory is read a fixed time after the start, the same for both programs.
+            time.sleep(max(0.0, MEMORY_AT_S - (time.perf_counter() - start)))
             if proc.poll() is not None:
                 return Run(label, False, error=f"exited with status {proc.returncode} while settling")
             # Checked on both sides of the reading: a foreign process may come or go meanwhile.
@@ -602,7 +642,7 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
         return f"{'-' if value is None else f'{value:.1f}':>{width}}"
 
     print()
-    print(f"{'':<10}{'':>6}{'first paint, ms':>24}{'window':>8}{'memory, MiB (median)':>26}")
+    print(f"{'':<10}{'':>6}{'first content, ms':>24}{'window':>8}{'memory, MiB (median)':>26}")
     header = (f"{'program':<10}{'runs':>6}{'median':>8}{'min':>8}{'max':>8}{'ms':>8}"
               f"{'PSS':>8}{'alone':>9}{'dirty':>9}")
     print(header)
@@ -640,6 +680,48 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
         print(f"{bundle}: {_mib(sizes['bundle'])}")
     print(f"load average before {load['before'][0]:.2f}, after {load['after'][0]:.2f} "
           f"(1 min; {os.cpu_count()} CPUs)")
+
+
+def _stripped_size(program: Path) -> int | None:
+    """The size of the program as a package installs it: stripped of symbols and debug information."""
+    strip = shutil.which("strip")
+    if strip is None:
+        return None
+    with tempfile.TemporaryDirectory(prefix="quillet-bench-strip-") as tmp:
+        out = Path(tmp) / program.name
+        done = subprocess.run([strip, "--strip-all", "-o", str(out), str(program)], capture_output=True)
+        return _file_size(out) if done.returncode == 0 else None
+
+
+def _targets(summaries: dict[str, dict], sizes: dict[str, int | None]) -> list[dict]:
+    """Each start-up target against its floor: the figure, the limit and whether it holds."""
+    floor, quillet = summaries["floor"], summaries["quillet"]
+    targets = []
+    if "first_paint_ms" in floor and "first_paint_ms" in quillet:
+        ratio = quillet["first_paint_ms"]["median"] / floor["first_paint_ms"]["median"]
+        targets.append({"name": "first content, median, against the floor", "value": round(ratio, 3),
+                        "limit": STARTUP_RATIO, "unit": "x", "holds": ratio <= STARTUP_RATIO})
+        # The tree's PSS as if it ran alone when it can be read: other WebKit users on the machine
+        # share pages with either program and would lower its plain PSS by chance.
+        measure = "alone_mib" if floor.get("alone_mib") and quillet.get("alone_mib") else "pss_mib"
+        ratio = quillet[measure]["median"] / floor[measure]["median"]
+        what = "PSS alone" if measure == "alone_mib" else "PSS"
+        targets.append({"name": f"{what} {MEMORY_AT_S:.0f} s after start, median, against the floor",
+                        "value": round(ratio, 3), "limit": PSS_RATIO, "unit": "x", "holds": ratio <= PSS_RATIO})
+    installed, bundle = sizes.get("quillet_installed"), sizes.get("bundle")
+    if installed is not None and bundle is not None:
+        over = (installed - bundle) / 1048576
+        targets.append({"name": "installed executable over its compressed bundle", "value": round(over, 2),
+                        "limit": EXECUTABLE_OVER_BUNDLE_MIB, "unit": "MiB",
+                        "holds": over <= EXECUTABLE_OVER_BUNDLE_MIB})
+    return targets
+
+
+def print_targets(targets: list[dict]) -> None:
+    print()
+    for t in targets:
+        verdict = "holds" if t["holds"] else "MISSED"
+        print(f"target: {t['name']}: {t['value']}{t['unit']} (limit {t['limit']}{t['unit']}) {verdict}")
 
 
 def _webkit_version() -> str | None:
@@ -697,7 +779,7 @@ def main(argv: list[str] | None = None) -> int:
                     if run.ok:
                         alone = "-" if run.alone_mib is None else f"{run.alone_mib:.1f}"
                         print(f"run {i + 1:>2} {label:<8} window {run.window_ms:5.0f} ms  "
-                              f"first paint {run.first_paint_ms:5.0f} ms  PSS {run.pss_mib:5.1f}  "
+                              f"first content {run.first_paint_ms:5.0f} ms  PSS {run.pss_mib:5.1f}  "
                               f"alone {alone:>5}  dirty {run.private_dirty_mib:5.1f} MiB"
                               + ("  (shared)" if run.foreign_webkit_processes else ""), flush=True)
                     else:
@@ -713,8 +795,11 @@ def main(argv: list[str] | None = None) -> int:
         "quillet": _file_size(programs["quillet"]),
         "bundle": _file_size(bundle) if bundle is not None else None,
     }
+    sizes["quillet_installed"] = _stripped_size(programs["quillet"])
     load = {"before": load_before, "after": load_after}
     print_report(programs, bundle, summaries, sizes, load)
+    targets = _targets(summaries, sizes)
+    print_targets(targets)
 
     if args.save:
         now = dt.datetime.now().astimezone()
@@ -734,13 +819,14 @@ def main(argv: list[str] | None = None) -> int:
                 "warmup": args.warmup,
                 "screen": f"{SCREEN[0]}x{SCREEN[1]}x24",
                 "page_background": f"#{PAGE_BACKGROUND:06x}",
-                "settle_s": SETTLE_S,
+                "memory_at_s": MEMORY_AT_S,
                 "poll_interval_ms": POLL_INTERVAL_S * 1000,
             },
             "programs": {label: str(path) for label, path in programs.items()},
             "bundle": str(bundle) if bundle is not None else None,
             "sizes_bytes": sizes,
             "summary": summaries,
+            "targets": targets,
             "runs": {label: [asdict(r) for r in rs] for label, rs in runs.items()},
         }
         out.write_text(json.dumps(record, indent=2, ensure_ascii=False) + "\n")
