@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { after, before, describe, it } from 'node:test';
 
 import { Environment, appOrigin, delay, testProgramPath, withApp } from './harness.mjs';
@@ -225,4 +226,46 @@ describe('changes survive the whole program being killed', () => {
         { program: testProgramPath },
       ));
   }
+});
+
+describe('the window state file under a kill', () => {
+  let environment;
+  before(async () => {
+    environment = await Environment.start();
+  });
+  after(() => environment?.stop());
+
+  // The window's place is written about a second after it last moved: the kills fall before,
+  // around and after that moment.
+  const killDelaysMs = [0, 700, 950, 1000, 1020, 1050, 1100, 1300];
+
+  it('holds the old or the new geometry after every kill, never a broken file', () =>
+    withApp(environment, null, async (app) => {
+      await app.waitForPage();
+      const geometry = ({ x, y, width, height }) => [x, y, width, height].join(',');
+      const first = await app.nativeWindow();
+      let settled = geometry(first);
+
+      for (const [round, killAfter] of killDelaysMs.entries()) {
+        const wanted = { x: 100 + round * 37, y: 60 + round * 23, width: 1000 + round * 41, height: 650 + round * 19 };
+        await app.browser.setWindowRect(wanted.x, wanted.y, wanted.width, wanted.height);
+        await delay(killAfter);
+        await app.killTree();
+
+        const text = await readFile(app.profile.windowStateFile, 'utf8').catch(() => null);
+        assert.ok(text !== null || round === 0, `no state file after kill ${round}`);
+        if (text !== null) {
+          const state = JSON.parse(text).main;
+          const found = geometry(state);
+          assert.ok([settled, geometry(wanted)].includes(found), `kill ${round} after ${killAfter} ms left ${found}`);
+          settled = found;
+        }
+        await app.crashTreeAndRestart();
+        await app.waitForPage();
+        // The restarted window opens where the file says.
+        const reopened = await app.nativeWindow();
+        if (text !== null) assert.equal(geometry(reopened), settled, `reopened after kill ${round}`);
+        else settled = geometry(reopened);
+      }
+    }));
 });
