@@ -245,6 +245,7 @@ describe('the window state file under a kill', () => {
       const geometry = ({ x, y, width, height }) => [x, y, width, height].join(',');
       const first = await app.nativeWindow();
       let settled = geometry(first);
+      let seenFile = false;
 
       for (const [round, killAfter] of killDelaysMs.entries()) {
         const wanted = { x: 100 + round * 37, y: 60 + round * 23, width: 1000 + round * 41, height: 650 + round * 19 };
@@ -252,9 +253,11 @@ describe('the window state file under a kill', () => {
         await delay(killAfter);
         await app.killTree();
 
+        // Until the first write there is no file; once there is one, it stays.
         const text = await readFile(app.profile.windowStateFile, 'utf8').catch(() => null);
-        assert.ok(text !== null || round === 0, `no state file after kill ${round}`);
+        assert.ok(text !== null || !seenFile, `the state file is gone after kill ${round}`);
         if (text !== null) {
+          seenFile = true;
           const state = JSON.parse(text).main;
           const found = geometry(state);
           assert.ok([settled, geometry(wanted)].includes(found), `kill ${round} after ${killAfter} ms left ${found}`);
@@ -267,5 +270,6 @@ describe('the window state file under a kill', () => {
         if (text !== null) assert.equal(geometry(reopened), settled, `reopened after kill ${round}`);
         else settled = geometry(reopened);
       }
+      assert.ok(seenFile, 'no kill came after a write');
     }));
 });
