@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/replace_file.hpp"
+
 namespace quillet::plugins::window_state {
 namespace {
 
@@ -113,20 +115,7 @@ Result<StateFile> load_state_file(const std::filesystem::path& path) {
 }
 
 Status save_state_file(const std::filesystem::path& path, const StateFile& file) {
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  if (error) return Error{"cannot create " + path.parent_path().string() + ": " + error.message()};
-  auto temporary = path;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << serialize_state_file(file);
-    out.flush();
-    if (!out) return Error{"cannot write " + temporary.string()};
-  }
-  std::filesystem::rename(temporary, path, error);
-  if (error) return Error{"cannot replace " + path.string() + ": " + error.message()};
-  return ok_status();
+  return app::replace_file(path, serialize_state_file(file));
 }
 
 }  // namespace quillet::plugins::window_state
