@@ -143,6 +143,37 @@ constexpr std::string_view page_world_source = R"js((() => {
       else queued.push(detail);
     });
 
+  // Every change to the page's store also goes to the shell's journal at once: the store itself
+  // reaches the disk only about half a second after a change. A change the journal can't take
+  // (too large for the bridge) is marked there as unknown, so no older value is played back.
+  let pageStore = null;
+  try {
+    pageStore = window.localStorage;
+  } catch (_) {}
+  if (pageStore) {
+    const journal = (key, change) =>
+      invoke("plugin:storage|journal", change).catch(() =>
+        invoke("plugin:storage|journal", { key, forget: true }).catch(() => {}),
+      );
+    const proto = Storage.prototype;
+    const { setItem, removeItem, clear } = proto;
+    const wrap = (name, run) =>
+      Object.defineProperty(proto, name, { value: run, configurable: true, writable: true, enumerable: true });
+    wrap("setItem", function (key, value) {
+      setItem.call(this, key, value);
+      if (this === pageStore) journal(String(key), { key: String(key), value: String(value) });
+    });
+    wrap("removeItem", function (key) {
+      removeItem.call(this, key);
+      if (this === pageStore) journal(String(key), { key: String(key), value: null });
+    });
+    wrap("clear", function () {
+      const keys = this === pageStore ? Array.from({ length: this.length }, (_, i) => this.key(i)) : [];
+      clear.call(this);
+      for (const key of keys) journal(key, { key, value: null });
+    });
+  }
+
   Object.defineProperty(window, "__QUILLET__", {
     value: Object.freeze({ invoke, Channel }),
     enumerable: false,

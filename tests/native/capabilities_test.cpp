@@ -78,7 +78,7 @@ TEST(CapabilityTable, GrantsEveryDefaultCommandToTheMainWindowsOwnPagesOnly) {
   const auto grants = CapabilityTable::app().grants();
   // The default sets of the five plugins and the core, the download commands, and the command that
   // opens the hall display.
-  EXPECT_EQ(grants.size(), 123U);
+  EXPECT_EQ(grants.size(), 124U);
   for (const auto& grant : grants) {
     EXPECT_EQ(grant.window_pattern, "main") << grant.command_key;
     EXPECT_EQ(grant.origin, OriginKind::local) << grant.command_key;

@@ -29,6 +29,21 @@ describe('ruling log count', () => {
 		expect(readRulingLogCount(store)).toBe(count);
 	});
 
+	it('counts the log afresh whenever its text changes, and again after it was unreadable', () => {
+		const store = new MemoryStore({ [RULING_LOG_KEY]: '[{"id":"a","text":"A"},{"id":"b","text":"B"}]' });
+		const steps: [string, number][] = [
+			['[{"id":"a","text":"A"},{"id":"b","text":"B"}]', 2],
+			['[{"id":"a","text":"A"},{"id":"b","text":0}]', 1],
+			['[{"id":"a","text":"A"},{"id":"b","text":"B"}', 0],
+			['[{"id":"a","text":"A"},{"id":"b","text":"B"}]', 2]
+		];
+		for (const [text, count] of steps) {
+			store.setItem(RULING_LOG_KEY, text);
+			expect(readRulingLogCount(store)).toBe(count);
+			expect(readRulingLogCount(store)).toBe(count);
+		}
+	});
+
 	it('counts 0 when the store throws', () => {
 		const store = new MemoryStore({ [RULING_LOG_KEY]: '[1]' });
 		store.failing = true;

@@ -94,6 +94,12 @@ gboolean BridgeHost::on_message(WebKitUserContentManager*, JSCValue* value, WebK
   return TRUE;
 }
 
+void add_page_script(WebKitUserContentManager* manager, const std::string& source, const std::string& app_origin) {
+  const std::string pattern = app_origin + "/*";
+  const char* const allow_list[] = {pattern.c_str(), nullptr};
+  add_script(manager, source, nullptr, allow_list);
+}
+
 void BridgeHost::send_channel_item(const nlohmann::json& item) {
   // A JSON string literal is a valid script string literal.
   const std::string script = "globalThis.__quilletChannelMessage(" + nlohmann::json(item.dump()).dump() + ")";

@@ -37,4 +37,8 @@ class BridgeHost {
   SignalConnection message_;
 };
 
+// Adds a script to the page's own world in the top frame of the app origin, run as each page
+// starts; scripts added before the bridge run before it.
+void add_page_script(WebKitUserContentManager* manager, const std::string& source, const std::string& app_origin);
+
 }  // namespace quillet::gtk

@@ -28,6 +28,7 @@
 #include "plugins/core/resources.hpp"
 #include "plugins/display/display_plugin.hpp"
 #include "plugins/download/download_plugin.hpp"
+#include "plugins/storage_journal/storage_journal.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "plugins/page_theme/page_theme.hpp"
@@ -223,6 +224,14 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   };
   window.on_leaving_app(open_outside);
   const gtk::PopupHandoff popups(window.web_view(), open_outside);
+
+  // Changes the store had not yet written when the program last ended go back into it first.
+  namespace journal = quillet::plugins::storage_journal;
+  journal::Journal storage_journal(data_dir / journal::journal_file_name);
+  journal::register_storage_journal_plugin(router, storage_journal);
+  gtk::add_page_script(window.content_manager(),
+                       journal::replay_script(storage_journal.load(), bridge::RunKey::generate().text()),
+                       std::string(app::app_origin));
 
   const auto key = bridge::RunKey::generate();
   gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), router, key, context.window.label,

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/replace_file.hpp"
+
 namespace quillet::plugins::window_state {
 namespace {
 

@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import { spawn, execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { existsSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { chmod, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -20,6 +20,8 @@ import { promisify } from 'node:util';
 
 import { after, before } from 'node:test';
 import { remote } from 'webdriverio';
+
+import { treeTicks } from '../../../bench/alert_lateness/process_cpu.mjs';
 
 const execFileP = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -578,6 +580,16 @@ export class Profile {
 // ---------------------------------------------------------------------------
 // The program under test
 
+/** Whether a process still exists and is not just waiting to be reaped. */
+function isAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2, stat.lastIndexOf(')') + 3) !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
 const sessionTimeoutMs = 20_000;
 
 export class App {
@@ -710,6 +722,42 @@ export class App {
       this.child.kill('SIGKILL');
       await waitExit(this.child, 10_000, () => this.#hangReport());
     }
+    await this.#spawn();
+  }
+
+  /** The program and every process it started (WebKit's processes and their sandbox): pid → { name }. */
+  processTree() {
+    return this.running() ? treeTicks(this.child.pid) : new Map();
+  }
+
+  /**
+   * Kills the program and everything it started at one instant, as a power cut or an
+   * out-of-memory kill would: the whole tree is stopped first, so no process can write
+   * anything after another one is gone, then killed with SIGKILL. Resolves once all are gone.
+   */
+  async killTree() {
+    this.browser = undefined;
+    this.environment.driverNeedsRestart = true;
+    const pids = [...this.processTree().keys()];
+    const signal = (pid, name) => {
+      try {
+        process.kill(pid, name);
+      } catch {
+        // already gone
+      }
+    };
+    for (const pid of pids) signal(pid, 'SIGSTOP');
+    for (const pid of pids) signal(pid, 'SIGKILL');
+    await waitExit(this.child, 10_000);
+    const deadline = Date.now() + 10_000;
+    while (pids.some(isAlive) && Date.now() < deadline) await delay(50);
+    const left = pids.filter(isAlive);
+    if (left.length) throw new Error(`processes ${left.join(', ')} outlived SIGKILL`);
+  }
+
+  /** Kills the whole tree (see `killTree`) and starts the program again in the same profile. */
+  async crashTreeAndRestart() {
+    await this.killTree();
     await this.#spawn();
   }
 

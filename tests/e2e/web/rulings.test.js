@@ -151,6 +151,30 @@ describe('the record list', () => {
 		...fields
 	});
 
+	it('shows a long log fifty entries at a time, newest first, with the rest a click away', async () => {
+		const log = Array.from({ length: 120 }, (_, i) => record(`r${119 - i}`, String(119 - i)));
+		const { page, errors, list } = await rulingPage({ [LOG_KEY]: JSON.stringify(log) });
+		const entries = list.locator('[data-record-id]');
+		const more = list.locator('[data-show-more]');
+		assert.match(await list.innerText(), /\(120件\)/);
+		for (const [shown, rest] of [
+			[50, '残り70件'],
+			[100, '残り20件']
+		]) {
+			assert.equal(await entries.count(), shown);
+			assert.equal(await more.innerText(), `さらに表示（${rest}）`);
+			await more.click();
+		}
+		assert.equal(await entries.count(), 120);
+		assert.equal(await more.count(), 0);
+		assert.deepEqual(
+			[await entries.first().getAttribute('data-record-id'), await entries.last().getAttribute('data-record-id')],
+			['r119', 'r0']
+		);
+		assert.deepEqual(errors, []);
+		await page.close();
+	});
+
 	it('edits a record in place, deletes one at once and asks before deleting all', async () => {
 		const log = [record('b', '2'), record('a', '1', { draft: { mode: 'memo', tableNumber: '1', memoText: 'メモa' } })];
 		const { page, errors, form, list, saveButton } = await rulingPage({ [LOG_KEY]: JSON.stringify(log) });
