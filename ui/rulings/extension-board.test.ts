@@ -43,6 +43,11 @@ describe('extended tables of a round', () => {
 			log: [ruling('10'), ruling('9'), ruling('A'), ruling('2', { extension: 1 })],
 			tables: [['2', 1], ['9', 3], ['10', 3], ['A', 3]]
 		},
+		{
+			name: 'full-width and ASCII digits are one table',
+			log: [ruling('１２', { extension: 2 }), ruling('12', { extension: 1 })],
+			tables: [['12', 3]]
+		},
 		{ name: 'fractions add up cleanly', log: [ruling('1', { extension: 0.1 }), ruling('1', { extension: 0.2 })], tables: [['1', 0.3]] }
 	])('$name', ({ log, tables }) => {
 		expect(extendedTables(log, 3).map((t) => [t.table, t.minutes])).toEqual(tables);

@@ -56,11 +56,14 @@ function extensionOf(entry: unknown, round: number): ExtendedTable | null {
 	const minutes = numberField(draft.extension);
 	if (draft.hasExtension !== true || !Number.isFinite(minutes) || minutes <= 0) return null;
 	const tableText = typeof record.tableNumber === 'string' ? record.tableNumber : draft.tableNumber;
-	const table = typeof tableText === 'string' ? tableText.trim() : '';
+	// One table typed with full-width digits on one ruling and ASCII on another is still one table.
+	const table = typeof tableText === 'string' ? tableText.normalize('NFKC').trim() : '';
 	return table === '' ? null : { table, minutes };
 }
 
-const byTableNumber = new Intl.Collator('ja', { numeric: true }).compare;
+const collateTables = new Intl.Collator('ja', { numeric: true }).compare;
+/** Table numbers in reading order; names the collator holds equal still get one fixed order. */
+const byTableNumber = (a: string, b: string) => collateTables(a, b) || (a < b ? -1 : a > b ? 1 : 0);
 
 /**
  * The extended tables of round `round` ("R" rounds only) from a parsed ruling log, each table

@@ -352,7 +352,8 @@ describe('the extended tables read from the stored log', () => {
 		fc.array(fc.oneof(extensionRecord, shapedRecord), { maxLength: 6 }).map(jsonText),
 		anyString
 	);
-	const byTable = new Intl.Collator('ja', { numeric: true }).compare;
+	const collate = new Intl.Collator('ja', { numeric: true }).compare;
+	const byTable = (a: string, b: string) => collate(a, b) || (a < b ? -1 : a > b ? 1 : 0);
 
 	it('lists each table once, trimmed, extended by a finite time above 0, in the order they end, each end a date', () => {
 		fc.assert(
@@ -362,7 +363,7 @@ describe('the extended tables read from the stored log', () => {
 				expect(new Set(tables.map((t) => t.table)).size, 'each table once').toBe(tables.length);
 				for (const { table, minutes } of tables) {
 					expect(table).not.toBe('');
-					expect(table).toBe(table.trim());
+					expect(table).toBe(table.normalize('NFKC').trim());
 					expect(minutes, 'minutes').toSatisfy((value: number) => Number.isFinite(value) && value > 0);
 				}
 				for (const row of extensionBoard(tables, Date.UTC(2026, 8, 6, 10, 0))) {
