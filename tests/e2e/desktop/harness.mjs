@@ -375,11 +375,20 @@ export class Environment {
 
   /** Every mapped window of the display, with its title and absolute geometry. */
   async windows() {
-    const { stdout } = await execFileP('xwininfo', ['-root', '-tree'], {
-      env: this.environment(),
-      timeout: 10_000,
-    });
-    return parseWindowTree(stdout);
+    // xwininfo fails when a window goes away while it walks the tree (a window closing as the
+    // test looks): a fresh walk then sees the tree without it.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        const { stdout } = await execFileP('xwininfo', ['-root', '-tree'], {
+          env: this.environment(),
+          timeout: 10_000,
+        });
+        return parseWindowTree(stdout);
+      } catch (error) {
+        if (attempt >= 5 || !/Bad (Window|Drawable)|Can't query window tree/.test(String(error.stderr ?? error.message))) throw error;
+        await delay(50);
+      }
+    }
   }
 
   async isViewable(windowId) {
