@@ -791,8 +791,19 @@ export class App {
 
   /** Marks the first-run introduction as done and reloads, so that it covers nothing. */
   async skipOnboarding() {
-    await this.browser.execute(() => localStorage.setItem('quillet-onboarding-completed', '1'));
+    // The first document must have finished loading before it is reloaded, and the wait after
+    // the reload must see the new document: a mark left on the old one tells them apart.
+    await this.waitForPage();
+    await this.browser.execute(() => {
+      localStorage.setItem('quillet-onboarding-completed', '1');
+      window.__quilletBeforeReload = true;
+    });
     await this.browser.refresh();
+    await this.browser.waitUntil(async () => (await this.browser.execute(() => window.__quilletBeforeReload !== true)), {
+      timeout: 15_000,
+      interval: 100,
+      timeoutMsg: 'the page was not reloaded',
+    });
     await this.waitForPage();
   }
 
