@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { displayReading, type DisplayInput } from './display';
+import { RING_STEPS, displayReading, ringFraction, type DisplayInput } from './display';
 
 const T0 = Date.UTC(2026, 8, 6, 10, 0, 0);
 const runningSince = (ms: number) => ({ startedAt: T0 - ms, pausedRemaining: null });
@@ -50,5 +50,23 @@ describe('display reading', () => {
 		{ input: main({ label: '', state: runningSince(0) }), spoken: 'タイマー: 25分00秒' }
 	])('spoken label "$spoken"', ({ input, spoken }) => {
 		expect(displayReading(input, T0).spoken).toBe(spoken);
+	});
+
+	it.each([
+		{ name: 'full at the start', value: 1500, duration: 1500, fraction: 1 },
+		{ name: 'a long round moves by whole steps, not every second', value: 1499, duration: 1500, fraction: 1 },
+		{ name: 'half way', value: 750, duration: 1500, fraction: 0.5 },
+		{ name: 'one second left still shows a sliver', value: 1, duration: 3600, fraction: 1 / RING_STEPS },
+		{ name: 'empty when finished', value: 0, duration: 1500, fraction: 0 },
+		{ name: 'never beyond full', value: 2000, duration: 1500, fraction: 1 },
+		{ name: 'no ring for a limit of 0', value: 0, duration: 0, fraction: 0 }
+	])('ring: $name', ({ value, duration, fraction }) => {
+		expect(ringFraction(value, duration)).toBe(fraction);
+	});
+
+	it('the ring of a 50-minute round changes at most once in three seconds', () => {
+		const changes = new Set(Array.from({ length: 3000 }, (_, second) => ringFraction(3000 - second, 3000))).size;
+		expect(changes).toBeLessThanOrEqual(1000);
+		expect(changes).toBeGreaterThan(900);
 	});
 });

@@ -59,3 +59,16 @@ export function displayReading(input: DisplayInput, now: number): DisplayReading
 
 	return { value, overtime, finished, warning, text, spoken };
 }
+
+/**
+ * Steps in one full ring. A step is about one pixel of arc on the largest dial, so a long round's
+ * ring moves only when the move can be seen, not every second: each move repaints the whole dial.
+ */
+export const RING_STEPS = 960;
+
+/** The part of the ring left for `value` of `duration` seconds, in whole steps, never 0 while time is left. */
+export function ringFraction(value: number, duration: number): number {
+	if (!(duration > 0) || !(value > 0)) return 0;
+	const steps = Math.max(1, Math.ceil((Math.min(value, duration) / duration) * RING_STEPS));
+	return steps / RING_STEPS;
+}
