@@ -7,7 +7,7 @@
 //                                 [--states visible,covered,minimised] [--no-cpu] [--no-save]
 
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -39,6 +39,7 @@ function options() {
   const { values } = parseArgs({
     options: {
       program: { type: 'string', default: path.join(repoRoot, 'out', 'quillet') },
+      floor: { type: 'string', default: path.join(repoRoot, 'out', 'bench', 'floor') },
       alerts: { type: 'string', default: '20' },
       states: { type: 'string', default: STATES.join(',') },
       'cpu-seconds': { type: 'string', default: '60' },
@@ -49,7 +50,7 @@ function options() {
   });
   if (values.help) {
     console.log(
-      'usage: node bench/alert_lateness.mjs [--program PATH] [--alerts N] [--states visible,covered,minimised]\n' +
+      'usage: node bench/alert_lateness.mjs [--program PATH] [--floor PATH] [--alerts N] [--states visible,covered,minimised]\n' +
         '                                    [--cpu-seconds S] [--no-cpu] [--no-save]',
     );
     process.exit(0);
@@ -64,6 +65,7 @@ function options() {
   }
   return {
     program: path.resolve(values.program),
+    floor: path.resolve(values.floor),
     states,
     alerts,
     cpuSeconds,
@@ -177,6 +179,23 @@ async function alertRun(environment, arrivals, settings, state, probeVisibility)
   return run;
 }
 
+/** CPU of `program`'s tree over `seconds` in slices, as { percent, byName, slices }. */
+async function readCpu(program, seconds) {
+  const start = treeTicks(program.pid);
+  const startedAt = performance.now();
+  const slices = [];
+  let previous = start;
+  for (let elapsed = 0; elapsed < seconds; elapsed += CPU_SLICE_S) {
+    const slice = Math.min(CPU_SLICE_S, seconds - elapsed);
+    const sliceStart = performance.now();
+    await delay(slice * 1000);
+    const reading = treeTicks(program.pid);
+    slices.push(cpuBetween(previous, reading, (performance.now() - sliceStart) / 1000).percent);
+    previous = reading;
+  }
+  return { ...cpuBetween(start, previous, (performance.now() - startedAt) / 1000), slices };
+}
+
 async function cpuRun(environment, arrivals, settings, state) {
   const profile = await Profile.create(environment);
   const now = Date.now();
@@ -190,31 +209,38 @@ async function cpuRun(environment, arrivals, settings, state) {
     const { observed, undo } = await enterState(environment, program.windowId, state);
     try {
       await delay(2_000);
-      const start = treeTicks(program.pid);
-      const startedAt = performance.now();
-      const slices = [];
-      let previous = start;
-      for (let elapsed = 0; elapsed < settings.cpuSeconds; elapsed += CPU_SLICE_S) {
-        const seconds = Math.min(CPU_SLICE_S, settings.cpuSeconds - elapsed);
-        const sliceStart = performance.now();
-        await delay(seconds * 1000);
-        const reading = treeTicks(program.pid);
-        slices.push(cpuBetween(previous, reading, (performance.now() - sliceStart) / 1000).percent);
-        previous = reading;
-      }
-      const total = cpuBetween(start, previous, (performance.now() - startedAt) / 1000);
+      const total = await readCpu(program, settings.cpuSeconds);
       const stateAfter = await windowState(environment, program.windowId);
       const problems = [];
       if (!isInState(state, stateAfter)) problems.push(`window left the ${state} state`);
       if (!program.running()) problems.push('the program ended during the reading');
       const stray = arrivals.between(now);
       if (stray.length) problems.push(`${stray.length} notifications during a round with none due`);
-      return { state, seconds: settings.cpuSeconds, ...total, slices, stateBefore: observed, stateAfter, ok: !problems.length, problems };
+      return { state, seconds: settings.cpuSeconds, ...total, stateBefore: observed, stateAfter, ok: !problems.length, problems };
     } finally {
       await undo();
     }
   } finally {
     await program.stop();
+  }
+}
+
+/**
+ * The same reading of the floor program showing a one-line clock that changes once a second,
+ * visible: what WebKit itself costs for one small update a second on this machine, which the
+ * program's figure is read against.
+ */
+async function floorCpuRun(environment, settings) {
+  const floor = await PlainProgram.start(environment, await Profile.create(environment), settings.floor, {
+    args: ['--clock'],
+    title: 'floor',
+  });
+  try {
+    await delay(CPU_SETTLE_MS + 2_000);
+    const total = await readCpu(floor, settings.cpuSeconds);
+    return { state: 'floor', seconds: settings.cpuSeconds, ...total, ok: floor.running(), problems: floor.running() ? [] : ['the floor ended during the reading'] };
+  } finally {
+    await floor.stop();
   }
 }
 
@@ -308,6 +334,14 @@ async function main() {
         if (reading.percent !== undefined) cpu[state] = reading;
         console.log(`CPU ${state}: ${fixed(reading.percent, 2)} % of one core` +
           (reading.ok ? '' : `  PROBLEM: ${reading.problems.join('; ')}`));
+      }
+      if (existsSync(settings.floor)) {
+        const reading = await floorCpuRun(environment, settings).catch((error) => ({ ok: false, problems: [String(error?.message ?? error)] }));
+        if (reading.percent !== undefined) cpu.floor = reading;
+        console.log(`CPU of the floor's one-line clock, visible: ${fixed(reading.percent, 2)} % of one core` +
+          (reading.ok ? '' : `  PROBLEM: ${reading.problems.join('; ')}`));
+      } else {
+        console.log(`no floor at ${settings.floor} (cmake --build out --target quillet_bench_floor): no floor reading`);
       }
     }
   } finally {

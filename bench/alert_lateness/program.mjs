@@ -22,9 +22,12 @@ function kill(pid, signal) {
 }
 
 export class PlainProgram {
-  /** Starts `program` in `profile`; resolves once its window is mapped, with { windowId }. */
-  static async start(environment, profile, program) {
-    const started = new PlainProgram(environment, profile, program);
+  /**
+   * Starts `program` (with `args`) in `profile`; resolves once its window titled `title` is
+   * mapped, with { windowId }.
+   */
+  static async start(environment, profile, program, { args = [], title = windowTitle } = {}) {
+    const started = new PlainProgram(environment, profile, program, args, title);
     await started.#spawn();
     return started;
   }
@@ -34,10 +37,12 @@ export class PlainProgram {
   /** Date.now() when the window was first seen mapped. */
   mappedAt;
 
-  constructor(environment, profile, program) {
+  constructor(environment, profile, program, args = [], title = windowTitle) {
     this.environment = environment;
     this.profile = profile;
     this.program = program;
+    this.args = args;
+    this.title = title;
   }
 
   get pid() {
@@ -49,7 +54,7 @@ export class PlainProgram {
   }
 
   async #spawn() {
-    this.child = spawn(this.program, [], {
+    this.child = spawn(this.program, this.args, {
       env: this.environment.environment(this.profile),
       stdio: ['ignore', 'pipe', 'pipe'],
     });
@@ -74,11 +79,11 @@ export class PlainProgram {
       await delay(50);
     }
     await this.stop();
-    throw new Error(`${this.program} showed no window titled ${windowTitle}\n${this.output.trim()}`);
+    throw new Error(`${this.program} showed no window titled ${this.title}\n${this.output.trim()}`);
   }
 
   async #mappedWindow() {
-    for (const window of (await this.environment.windows()).filter((w) => w.title === windowTitle)) {
+    for (const window of (await this.environment.windows()).filter((w) => w.title === this.title)) {
       if (await this.environment.isViewable(window.id)) return window.id;
     }
     return null;

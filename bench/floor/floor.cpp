@@ -1,6 +1,7 @@
 // The floor for the start-up and memory benchmark: the least a GTK3 + WebKitGTK
 // program does to show one page from a custom scheme. Whatever the real program
-// costs above this is its own.
+// costs above this is its own. `floor --clock` shows a one-line clock that changes once a
+// second instead: the least a page that draws a running timer costs.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -25,6 +26,7 @@ using BytesPtr = std::unique_ptr<GBytes, Deleter<g_bytes_unref>>;
 
 constexpr std::string_view kScheme = "floor";
 constexpr std::string_view kStartUri = "floor://localhost/";
+constexpr std::string_view kClockUri = "floor://localhost/clock";
 
 // Same page colour as the real program's light theme, which the benchmark waits for.
 constexpr std::string_view kPage =
@@ -33,17 +35,29 @@ constexpr std::string_view kPage =
     "font:16px sans-serif}p{margin:0;padding:24px}</style></head>"
     "<body><p>Empty page served from the floor scheme.</p></body></html>";
 
+constexpr std::string_view kClockPage =
+    "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>floor</title>"
+    "<style>html,body{margin:0;height:100%;background:#f7fafa;color:#1c2626;"
+    "font:16px sans-serif}p{margin:0;padding:24px;font:48px monospace}</style></head>"
+    "<body><p id=\"clock\"></p><script>"
+    "const clock=document.getElementById('clock');"
+    "const draw=()=>{const s=Math.floor(Date.now()/1000)%3600;"
+    "clock.textContent=String(Math.floor(s/60)).padStart(2,'0')+':'+String(s%60).padStart(2,'0');"
+    "setTimeout(draw,1002-Date.now()%1000);};draw();"
+    "</script></body></html>";
+
 void serve(WebKitURISchemeRequest* request, gpointer /*user_data*/) {
   const std::string_view path = webkit_uri_scheme_request_get_path(request);
-  if (path != "/") {
+  const std::string_view page = path == "/" ? kPage : path == "/clock" ? kClockPage : std::string_view{};
+  if (page.empty()) {
     const ErrorPtr error{g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found")};
     webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   // The page is a static literal, so the bytes can point at it without a copy.
-  const BytesPtr bytes{g_bytes_new_static(kPage.data(), kPage.size())};
+  const BytesPtr bytes{g_bytes_new_static(page.data(), page.size())};
   const ObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(bytes.get())};
-  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(kPage.size()),
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(page.size()),
                                    "text/html");
 }
 
@@ -51,6 +65,7 @@ void serve(WebKitURISchemeRequest* request, gpointer /*user_data*/) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+  const bool clock = argc > 1 && std::string_view{argv[1]} == "--clock";
 
   WebKitWebContext* context = webkit_web_context_get_default();  // owned by WebKit
   webkit_web_context_register_uri_scheme(context, kScheme.data(), serve, nullptr, nullptr);
@@ -65,7 +80,7 @@ int main(int argc, char** argv) {
   GtkWidget* web_view = webkit_web_view_new_with_context(context);
   gtk_container_add(GTK_CONTAINER(window), web_view);
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), kStartUri.data());
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(web_view), clock ? kClockUri.data() : kStartUri.data());
   gtk_main();
   return 0;
 }
