@@ -129,7 +129,9 @@ describe('self-update of the test build', () => {
       assert.equal(await (await app.browser.$('[data-update-banner]')).isExisting(), false, 'the banner came early');
       assert.equal(await bannerText(app, 10_000), '新しいバージョン v2026.10.0 が利用できます');
       assert.ok(Date.now() - reloading >= 5000);
-      await (await (await app.browser.$('[data-update-banner]')).$('button=更新')).click();
+      // The program may quit for its restart before the driver answers the click: what follows
+      // checks that the click took effect.
+      await (await (await app.browser.$('[data-update-banner]')).$('button=更新')).click().catch(() => {});
       const exit = await app.waitForExit(30_000);
       assert.deepEqual(exit, { code: 0, signal: null });
       for (let i = 0; i < 100 && !existsSync(copy.started); i++) await delay(100);
@@ -148,8 +150,12 @@ describe('self-update of the test build', () => {
       await app.skipOnboarding();
       assert.equal(await bannerText(app, 15_000), '新しいバージョン v2026.10.0 が利用できます');
       await (await (await app.browser.$('[data-update-banner]')).$('button=更新')).click();
-      const banner = await app.browser.$('[data-update-banner]');
-      await banner.waitForExist({ reverse: true, timeout: 30_000, timeoutMsg: 'the banner stayed' });
+      // Asked in the page: the banner may close between a driver's lookup of it and its use.
+      await app.browser.waitUntil(async () => app.browser.execute(() => document.querySelector('[data-update-banner]') === null), {
+        timeout: 30_000,
+        interval: 100,
+        timeoutMsg: 'the banner stayed',
+      });
       assert.ok(app.running());
       assert.equal(await app.browser.execute(() => document.title.length > 0), true);
       assert.equal(sha(readFileSync(copy.program)), before);
