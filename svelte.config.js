@@ -32,7 +32,10 @@ const config = {
 		// desktop program must not run the web edition's worker.
 		serviceWorker: { register: false },
 		alias: { ui: 'ui' },
-		outDir: generated
+		outDir: generated,
+		// One script for the whole UI: the program serves every module through its own scheme, and
+		// one request, parsed once, reaches the first paint sooner than some thirty small ones.
+		output: { bundleStrategy: 'single' }
 	}
 };
 

@@ -777,12 +777,14 @@ export class App {
         (await this.browser.getUrl()) === url &&
         // Loaded, the UI mounted (the window opens straight at the app's address, so the address
         // alone says nothing about the UI having started: the router's announcer appears once
-        // the whole first page is mounted), and the page shown, not the placeholder of one whose
-        // code is still loading.
+        // the whole first page is mounted), the frame built (on a first start it follows the
+        // onboarding's first paint), and the page shown, not the placeholder of one whose code is
+        // still loading.
         (await this.browser.execute(
           () =>
             document.readyState === 'complete' &&
             document.getElementById('svelte-announcer') !== null &&
+            document.querySelector('main') !== null &&
             document.querySelector('[data-page-loading]') === null,
         )),
       { timeout: ms, interval: 100, timeoutMsg: `page did not reach ${url}` },

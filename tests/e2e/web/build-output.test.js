@@ -67,8 +67,8 @@ describe('build output', () => {
 	});
 
 	it('loads the UI with absolute paths from the entry page and relative ones from /app', () => {
-		assert.match(inlineScripts(read('index.html'))[1] ?? '', /import\("\/_app\/immutable\/entry\/start\./);
-		assert.match(inlineScripts(read('app.html'))[1] ?? '', /import\("\.\/_app\/immutable\/entry\/start\./);
+		assert.match(inlineScripts(read('index.html'))[1] ?? '', /import\("\/_app\/immutable\/bundle\./);
+		assert.match(inlineScripts(read('app.html'))[1] ?? '', /import\("\.\/_app\/immutable\/bundle\./);
 	});
 
 	it('writes the public build settings to /_app/env.js', async () => {

@@ -135,15 +135,18 @@ describe('web site', () => {
 		await page.getByRole('heading', { level: 1, name: 'タイマー' }).waitFor();
 		assert.equal(await page.title(), 'クイレット - ポケカイベント運営ツール');
 		assert.equal(new URL(page.url()).pathname, '/app');
-		const sheets = await page.evaluate(() =>
-			[...document.styleSheets].map((sheet) => sheet.href ?? '').filter(Boolean)
-		);
-		for (const name of ['noto-sans-jp', 'latin-300', 'latin-400', 'latin-500']) {
-			assert.ok(
-				sheets.some((href) => href.startsWith(site.origin) && href.includes(name)),
-				`${name} sheet in ${sheets.join(', ')}`
-			);
+		// The faces come from the site itself, never from elsewhere.
+		const faces = await page.evaluate(async () => {
+			await document.fonts.ready;
+			return [...document.fonts].map((face) => face.family.replace(/["']/g, ''));
+		});
+		for (const family of ['Noto Sans JP Variable', 'Geist Mono']) {
+			assert.ok(faces.includes(family), `${family} not among the page's faces: ${[...new Set(faces)].join(', ')}`);
 		}
+		const foreignSheets = await page.evaluate(() =>
+			[...document.styleSheets].map((sheet) => sheet.href ?? '').filter((href) => href && !href.startsWith(location.origin))
+		);
+		assert.deepEqual(foreignSheets, []);
 		assert.deepEqual(errors, []);
 		await page.close();
 	});
