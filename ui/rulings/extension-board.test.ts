@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { FakeClock, MemoryStore } from '$lib/testing/fakes';
+import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { RULING_LOG_KEY } from './ruling-record';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { clockTime, extendedTables, extensionBoard, readRulingLogText } from './extension-board';
@@ -85,7 +85,18 @@ describe('feed from the stored log', () => {
 	function feed(log?: string) {
 		const clock = new FakeClock();
 		const kv = new MemoryStore(log === undefined ? {} : { [RULING_LOG_KEY]: log });
-		return { clock, kv, feed: new ExtendedTableFeed(clock, () => readRulingLogText(kv), extendedTables) };
+		const visibility = new FakeVisibility();
+		const otherPages = new Set<() => void>();
+		const source = new ExtendedTableFeed(clock, () => readRulingLogText(kv), extendedTables, visibility, (written) => {
+			otherPages.add(written);
+			return () => otherPages.delete(written);
+		});
+		/** Another page of the same origin writes the log, and the store tells this one. */
+		const writeFromOtherPage = (text: string) => {
+			kv.setItem(RULING_LOG_KEY, text);
+			otherPages.forEach((written) => written());
+		};
+		return { clock, kv, visibility, writeFromOtherPage, otherPages, feed: source };
 	}
 
 	it.each([undefined, '', 'not json', '{"a":1}'])('an unreadable log (%s) gives no tables', (log) => {
@@ -110,6 +121,39 @@ describe('feed from the stored log', () => {
 		expect(source.tables(3)).toEqual([]);
 		stop();
 		expect(clock.armed).toBe(0);
+	});
+
+	it('rests while the page is hidden, and looks at once when it is shown again', () => {
+		const { clock, kv, visibility, otherPages, feed: source } = feed('[]');
+		let changes = 0;
+		const stop = source.watch(() => (changes += 1));
+		visibility.hide();
+		expect(clock.armed).toBe(0);
+		kv.setItem(RULING_LOG_KEY, JSON.stringify([ruling('12')]));
+		clock.advance(60_000);
+		expect(changes).toBe(0);
+		visibility.show();
+		expect(changes).toBe(1);
+		expect(clock.armed).toBe(1);
+		stop();
+		expect(clock.armed).toBe(0);
+		expect(otherPages.size).toBe(0);
+	});
+
+	it('follows another page\'s writes at once, hidden or shown', () => {
+		const { clock, visibility, writeFromOtherPage, feed: source } = feed('[]');
+		let changes = 0;
+		const stop = source.watch(() => (changes += 1));
+		visibility.hide();
+		writeFromOtherPage(JSON.stringify([ruling('12')]));
+		expect(changes).toBe(1);
+		expect(source.tables(3)).toEqual([{ table: '12', minutes: 3 }]);
+		visibility.show();
+		writeFromOtherPage('[]');
+		expect(changes).toBe(2);
+		clock.advance(3000);
+		expect(changes).toBe(2);
+		stop();
 	});
 
 	it('is gone on the next round', () => {

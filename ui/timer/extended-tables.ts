@@ -1,18 +1,29 @@
 /**
  * The extended tables of the timer's round, read from the stored ruling log. Reading goes
- * through a cache of the stored text, so the once-a-second firing check costs one store read;
- * watchers poll the store every 3 s, since the ruling page writes it in this same page and no
- * storage event tells.
+ * through a cache of the stored text, so each firing check costs one store read. Watchers poll
+ * the store every 3 s while the page is shown, since the ruling page writes it in this same page
+ * and no storage event tells; another page's writes come as storage events.
  */
 import type { Cancel, Clock } from '$lib/clock';
+import { documentVisibility, type PageVisibility } from '$lib/visibility';
 import type { ExtendedTable } from './alerts';
+
+/** Tells of a write to the store made by another page of the same origin. */
+export type OtherPageWrites = (written: () => void) => Cancel;
+
+export const otherPageWrites: OtherPageWrites = (written) => {
+	if (typeof window === 'undefined') return () => {};
+	window.addEventListener('storage', written);
+	return () => window.removeEventListener('storage', written);
+};
 
 export const EXTENSION_POLL_MS = 3000;
 
 export interface ExtendedTableSource {
 	/** The extended tables of `round` as the log stands now. */
 	tables(round: number): ExtendedTable[];
-	/** Calls `changed` within 3 s of every change of the stored log; returns the stop. */
+	/** Calls `changed` within 3 s of every change of the stored log made while the page is shown, and
+	 * at once when it is shown again after a change; returns the stop. */
 	watch(changed: () => void): Cancel;
 }
 
@@ -23,10 +34,21 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	#text: string | null = null;
 	#log: unknown = undefined;
 
-	constructor(clock: Clock, readText: () => string | null, compute: (log: unknown, round: number) => ExtendedTable[]) {
+	readonly #visibility: PageVisibility;
+	readonly #otherPages: OtherPageWrites;
+
+	constructor(
+		clock: Clock,
+		readText: () => string | null,
+		compute: (log: unknown, round: number) => ExtendedTable[],
+		visibility: PageVisibility = documentVisibility,
+		otherPages: OtherPageWrites = otherPageWrites
+	) {
 		this.#clock = clock;
 		this.#readText = readText;
 		this.#compute = compute;
+		this.#visibility = visibility;
+		this.#otherPages = otherPages;
 	}
 
 	tables(round: number): ExtendedTable[] {
@@ -35,12 +57,31 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 
 	watch(changed: () => void): Cancel {
 		let seen = this.#readText();
-		return this.#clock.every(EXTENSION_POLL_MS, () => {
+		const look = () => {
 			const text = this.#readText();
 			if (text === seen) return;
 			seen = text;
 			changed();
-		});
+		};
+		// A hidden page writes no ruling, so the poll rests until the page is shown again.
+		let stopPoll: Cancel | null = null;
+		const follow = () => {
+			if (!this.#visibility.visible()) {
+				stopPoll?.();
+				stopPoll = null;
+			} else if (!stopPoll) {
+				look();
+				stopPoll = this.#clock.every(EXTENSION_POLL_MS, look);
+			}
+		};
+		follow();
+		const stopFollowing = this.#visibility.subscribe(follow);
+		const stopListening = this.#otherPages(look);
+		return () => {
+			stopPoll?.();
+			stopFollowing();
+			stopListening();
+		};
 	}
 
 	#parsed(text: string | null): unknown {
