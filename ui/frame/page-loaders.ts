@@ -1,6 +1,8 @@
 /**
- * Every page but the timer screen is loaded on first visit: the first drawing of the program needs
- * only the frame and the timer, so the rest of the code is neither fetched nor compiled before it.
+ * Every page but the timer screen is reached through a loader on first visit: the first drawing of
+ * the program needs only the frame and the timer. The UI ships as one script, so today a loader
+ * resolves at once and a page's code is compiled only when the page is first built; the loaders
+ * keep the pages apart should they ever be split into files of their own again.
  * A page's code is loaded once per run; later visits get it at once.
  */
 import type { Component } from 'svelte';
