@@ -171,7 +171,7 @@ describe('firing check', () => {
 		expect(calls).toEqual([]);
 	});
 
-	it('runs at the start, then at each alert\'s instant while the round runs, and stops with it', () => {
+	it('runs at the start, then each second while the round runs, and stops with it', () => {
 		const { store, clock } = round(185);
 		const { calls, fx } = effects();
 		const loop = new FiringLoop(clock, store, () => state(), fx);
@@ -191,72 +191,6 @@ describe('firing check', () => {
 		expect(calls).toHaveLength(2);
 		clock.advance(180 * S);
 		expect(calls).toEqual(['tone 3', 'show 1032 sound', 'tone 1', 'show 1001 sound', 'tone 6', 'show 1002 sound']);
-		loop.dispose();
-	});
-
-	it('between alerts, wakes only to read the wall clock every 15 s', () => {
-		const { store, clock } = round(1500);
-		const { calls, fx } = effects();
-		let checks = 0;
-		const loop = new FiringLoop(clock, store, () => (checks++, state()), fx);
-		store.subscribe(() => loop.changed());
-		store.start();
-		const first = checks;
-		// The first alert is 900 s away: a check each second would read the state 600 times.
-		clock.advance(600 * S);
-		expect(calls).toEqual([]);
-		expect(checks - first).toBeLessThanOrEqual(2 * (600 / 15));
-		expect(clock.armed).toBe(1);
-		loop.dispose();
-		expect(clock.armed).toBe(0);
-	});
-
-	it('a change of the preferences brings an alert forward at once, not at the next look', () => {
-		const { store, clock } = round(1500);
-		const { calls, fx } = effects();
-		let prefs = { ...defaults, muted: false };
-		const loop = new FiringLoop(clock, store, () => state({ prefs }), fx);
-		store.subscribe(() => loop.changed());
-		store.start();
-		clock.advance(2 * S);
-		// The warning now falls 3 s into the round, well before the loop would look again.
-		prefs = { ...prefs, secondsBefore: 1497 };
-		loop.changed();
-		clock.advance(S - 1);
-		expect(calls).toEqual([]);
-		clock.advance(1);
-		expect(calls).toEqual(['tone 1', 'show 1001 sound']);
-		loop.dispose();
-	});
-
-	it('tries an alert that could not be marked again a second later, without spinning', () => {
-		const { store, clock } = round(185);
-		const { calls, fx } = effects();
-		let failures = 2;
-		// The store refuses the first two marks, as a full disk would.
-		const timers = new Proxy(store, {
-			get(target, key) {
-				const value: unknown = Reflect.get(target, key, target);
-				if (key !== 'markNotified') return typeof value === 'function' ? value.bind(target) : value;
-				return (...args: Parameters<typeof store.markNotified>) => {
-					if (failures-- > 0) throw new Error('disk full');
-					return target.markNotified(...args);
-				};
-			}
-		});
-		const error = vi.spyOn(console, 'error').mockImplementation(() => {});
-		const loop = new FiringLoop(clock, timers, () => state(), fx);
-		store.subscribe(() => loop.changed());
-		store.start();
-		clock.advance(5 * S);
-		expect(error).toHaveBeenCalledTimes(1);
-		clock.advance(S);
-		expect(error).toHaveBeenCalledTimes(2);
-		expect(calls).toEqual([]);
-		clock.advance(S);
-		expect(error).toHaveBeenCalledTimes(2);
-		expect(calls).toEqual(['tone 3', 'show 1032 sound']);
-		error.mockRestore();
 		loop.dispose();
 	});
 

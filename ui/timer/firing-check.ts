@@ -1,5 +1,5 @@
 /**
- * Looks for alerts that have fallen due, marks each in the timer store so it never
+ * Looks once a second for alerts that have fallen due, marks each in the timer store so it never
  * fires twice, and plays the tone, vibrates or shows the notification. Alerts that fell due while
  * the program was closed fire at the first check: marked and shown, but silent.
  */
@@ -8,10 +8,7 @@ import { MAIN_TIMER, type AlertKey } from './timers';
 import type { AlertKind } from './timer-store.svelte';
 import { planAlerts, type Alert, type AlertPrefs, type ExtendedTable, type MarkedTimers } from './alerts';
 
-/** The longest the firing loop goes without reading the wall clock while a round runs. */
-export const FIRING_RECHECK_MS = 15_000;
-/** How soon a check that failed on a due alert is tried again. */
-export const FIRING_RETRY_MS = 1000;
+export const FIRING_CHECK_MS = 1000;
 /** Only alerts fired at most this long after their due instant sound or vibrate. */
 export const FRESH_WINDOW_MS = 3000;
 
@@ -64,18 +61,15 @@ export function runFiringCheck(timer: FiringTimers, state: FiringState, effects:
 }
 
 /**
- * Runs the check when the round starts running and then at each alert's own instant, so that a
- * round whose next alert is minutes away wakes nothing in between. It also looks again at least
- * every `FIRING_RECHECK_MS`, reading the wall clock afresh, so that a clock set forward fires what
- * fell due. Call `changed` after every change of the timer store, the preferences or the tables,
- * and `check` when the page becomes visible again.
+ * Runs the check when the round starts running and every second while it runs. Call `changed`
+ * after every change of the timer store, and `check` when the page becomes visible again.
  */
 export class FiringLoop {
 	readonly #clock: Clock;
 	readonly #timer: FiringTimers;
 	readonly #state: () => FiringState;
 	readonly #effects: FiringEffects;
-	#cancelNext: Cancel | null = null;
+	#stopTicking: Cancel | null = null;
 	#checking = false;
 
 	constructor(clock: Clock, timer: FiringTimers, state: () => FiringState, effects: FiringEffects) {
@@ -86,10 +80,13 @@ export class FiringLoop {
 	}
 
 	changed(): void {
-		if (!this.#timer.running) this.#disarm();
-		else if (!this.#cancelNext) this.check();
-		// Within a check the store changes as alerts are marked; the check arms once it is done.
-		else if (!this.#checking) this.#arm();
+		if (this.#timer.running && !this.#stopTicking) {
+			this.#stopTicking = this.#clock.every(FIRING_CHECK_MS, () => this.check());
+			this.check();
+		} else if (!this.#timer.running && this.#stopTicking) {
+			this.#stopTicking();
+			this.#stopTicking = null;
+		}
 	}
 
 	check(): void {
@@ -103,44 +100,10 @@ export class FiringLoop {
 		} finally {
 			this.#checking = false;
 		}
-		this.#arm();
 	}
 
 	dispose(): void {
-		this.#disarm();
+		this.#stopTicking?.();
+		this.#stopTicking = null;
 	}
-
-	#arm(): void {
-		this.#disarm();
-		if (!this.#timer.running) return;
-		let wait = FIRING_RECHECK_MS;
-		try {
-			const now = this.#clock.now();
-			const next = nextUnfired(this.#timer, this.#state(), now);
-			// One still due after a check is one the check failed on: it is tried again a second later.
-			if (next !== null) wait = Math.min(wait, next > now ? next - now : FIRING_RETRY_MS);
-		} catch (error) {
-			console.error('[notif] firing plan failed', error);
-		}
-		this.#cancelNext = this.#clock.after(wait, () => {
-			this.#cancelNext = null;
-			this.check();
-		});
-	}
-
-	#disarm(): void {
-		this.#cancelNext?.();
-		this.#cancelNext = null;
-	}
-}
-
-/** The instant of the round's earliest alert not yet marked as fired; null when none is left. */
-function nextUnfired(timer: FiringTimers, state: FiringState, now: number): number | null {
-	let next: number | null = null;
-	for (const a of planAlerts(timer, state.prefs, state.tables)) {
-		if (timer.hasNotified(a.key, a.kind)) continue;
-		if (next === null || a.at < next) next = a.at;
-		if (next <= now) break;
-	}
-	return next;
 }

@@ -78,12 +78,7 @@ export class NotificationController {
 		// A schedule left from an earlier run is emptied at once when no round runs.
 		this.#handOver.changed();
 
-		this.#stops.push(
-			settings.subscribe(() => {
-				this.#handOver?.changed();
-				this.#firing?.changed();
-			})
-		);
+		this.#stops.push(settings.subscribe(() => this.#handOver?.changed()));
 		await settings.refreshPermission();
 
 		this.#firing = new FiringLoop(clock, timer, () => this.#firingState(), this.#effects(scheduler));
@@ -91,10 +86,7 @@ export class NotificationController {
 			timer.subscribe(() => this.#timerChanged()),
 			this.#deps.visibleAgain(() => void this.#visibleAgain()),
 			// A ruling that grants or drops a table's extra time changes the round's plan.
-			this.#tables.watch(() => {
-				this.#handOver?.changed();
-				this.#firing?.changed();
-			})
+			this.#tables.watch(() => this.#handOver?.changed())
 		);
 		this.#timerChanged();
 	}
