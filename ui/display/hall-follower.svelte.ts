@@ -6,6 +6,7 @@
  * ticks while the display is hidden or minimised; showing it again reads the store at once.
  */
 import type { Cancel, Clock } from '$lib/clock';
+import type { StoreEvents } from '$lib/store-events';
 import { DrawingTicker } from '$lib/drawing-ticker';
 import type { PageVisibility } from '$lib/visibility';
 import type { KeyValueStore } from '$lib/storage';
@@ -20,9 +21,6 @@ import {
 } from './hall-reading';
 
 export const IDLE_CHECK_MS = 1000;
-
-/** Calls `changed` with the key another page wrote (null: all of them); returns the unsubscribe. */
-export type StoreEvents = (changed: (key: string | null) => void) => Cancel;
 
 export interface HallFollowerOptions {
 	clock: Clock;
@@ -79,11 +77,3 @@ export class HallFollower {
 		this.reading = readHall(this.#source, now);
 	}
 }
-
-/** The page's own store events: another window of the same origin wrote its storage. */
-export const pageStoreEvents: StoreEvents = (changed) => {
-	if (typeof window === 'undefined') return () => {};
-	const onStorage = (event: StorageEvent) => changed(event.key);
-	window.addEventListener('storage', onStorage);
-	return () => window.removeEventListener('storage', onStorage);
-};

@@ -4,7 +4,7 @@
  */
 import { systemClock, type Cancel, type Clock } from '$lib/clock';
 import { DrawingTicker } from '$lib/drawing-ticker';
-import { documentVisibility, type PageVisibility } from '$lib/visibility';
+import { documentVisibility, pollWhileVisible, type PageVisibility } from '$lib/visibility';
 import { readRulingLogCount } from './ruling-count';
 import { timerStore } from 'ui/timer';
 
@@ -51,16 +51,13 @@ export class StatusReadings {
 	readonly #clock: Clock;
 	readonly #timer: TimerSource;
 	readonly #countRulings: () => number;
-	readonly #visibility: PageVisibility;
 	readonly #ticker: DrawingTicker;
-	#stopRulingPoll: Cancel | null = null;
 	#stops: Cancel[] = [];
 
 	constructor({ clock, timer, countRulings, visibility }: StatusReadingsOptions) {
 		this.#clock = clock;
 		this.#timer = timer;
 		this.#countRulings = countRulings;
-		this.#visibility = visibility;
 		this.#ticker = new DrawingTicker({
 			clock,
 			visibility,
@@ -68,12 +65,11 @@ export class StatusReadings {
 			tick: () => this.#readTimer()
 		});
 		this.#readTimer();
-		this.#followRulings();
 		this.#stops.push(
 			timer.subscribe(() => this.refreshTimer()),
 			this.#ticker.start(),
-			visibility.subscribe(() => this.#followRulings()),
-			() => this.#stopRulingPoll?.()
+			// The count is polled only while it can be seen, and read again as soon as it can.
+			pollWhileVisible(clock, visibility, RULING_REFRESH_MS, () => this.refreshRulings())
 		);
 	}
 
@@ -88,15 +84,6 @@ export class StatusReadings {
 		this.baseSeconds = reading.baseSeconds;
 		this.round = reading.round;
 		this.running = reading.running;
-	}
-
-	/** The count is polled only while it can be seen, and read again as soon as it can. */
-	#followRulings(): void {
-		this.#stopRulingPoll?.();
-		this.#stopRulingPoll = null;
-		if (!this.#visibility.visible()) return;
-		this.refreshRulings();
-		this.#stopRulingPoll = this.#clock.every(RULING_REFRESH_MS, () => this.refreshRulings());
 	}
 
 	refreshRulings(): void {

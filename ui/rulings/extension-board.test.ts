@@ -86,7 +86,7 @@ describe('feed from the stored log', () => {
 		const clock = new FakeClock();
 		const kv = new MemoryStore(log === undefined ? {} : { [RULING_LOG_KEY]: log });
 		const visibility = new FakeVisibility();
-		const otherPages = new Set<() => void>();
+		const otherPages = new Set<(key: string | null) => void>();
 		const source = new ExtendedTableFeed(clock, () => readRulingLogText(kv), extendedTables, visibility, (written) => {
 			otherPages.add(written);
 			return () => otherPages.delete(written);
@@ -94,7 +94,7 @@ describe('feed from the stored log', () => {
 		/** Another page of the same origin writes the log, and the store tells this one. */
 		const writeFromOtherPage = (text: string) => {
 			kv.setItem(RULING_LOG_KEY, text);
-			otherPages.forEach((written) => written());
+			otherPages.forEach((written) => written(RULING_LOG_KEY));
 		};
 		return { clock, kv, visibility, writeFromOtherPage, otherPages, feed: source };
 	}

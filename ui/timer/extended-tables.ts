@@ -5,17 +5,9 @@
  * and no storage event tells; another page's writes come as storage events.
  */
 import type { Cancel, Clock } from '$lib/clock';
-import { documentVisibility, type PageVisibility } from '$lib/visibility';
+import { pageStoreEvents, type StoreEvents } from '$lib/store-events';
+import { documentVisibility, pollWhileVisible, type PageVisibility } from '$lib/visibility';
 import type { ExtendedTable } from './alerts';
-
-/** Tells of a write to the store made by another page of the same origin. */
-export type OtherPageWrites = (written: () => void) => Cancel;
-
-export const otherPageWrites: OtherPageWrites = (written) => {
-	if (typeof window === 'undefined') return () => {};
-	window.addEventListener('storage', written);
-	return () => window.removeEventListener('storage', written);
-};
 
 export const EXTENSION_POLL_MS = 3000;
 
@@ -35,14 +27,14 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	#log: unknown = undefined;
 
 	readonly #visibility: PageVisibility;
-	readonly #otherPages: OtherPageWrites;
+	readonly #otherPages: StoreEvents;
 
 	constructor(
 		clock: Clock,
 		readText: () => string | null,
 		compute: (log: unknown, round: number) => ExtendedTable[],
 		visibility: PageVisibility = documentVisibility,
-		otherPages: OtherPageWrites = otherPageWrites
+		otherPages: StoreEvents = pageStoreEvents
 	) {
 		this.#clock = clock;
 		this.#readText = readText;
@@ -64,22 +56,10 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 			changed();
 		};
 		// A hidden page writes no ruling, so the poll rests until the page is shown again.
-		let stopPoll: Cancel | null = null;
-		const follow = () => {
-			if (!this.#visibility.visible()) {
-				stopPoll?.();
-				stopPoll = null;
-			} else if (!stopPoll) {
-				look();
-				stopPoll = this.#clock.every(EXTENSION_POLL_MS, look);
-			}
-		};
-		follow();
-		const stopFollowing = this.#visibility.subscribe(follow);
+		const stopPolling = pollWhileVisible(this.#clock, this.#visibility, EXTENSION_POLL_MS, look);
 		const stopListening = this.#otherPages(look);
 		return () => {
-			stopPoll?.();
-			stopFollowing();
+			stopPolling();
 			stopListening();
 		};
 	}
