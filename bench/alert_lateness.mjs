@@ -17,7 +17,7 @@ import { TARGET_MS, matchArrivals, summarize } from './alert_lateness/lateness.m
 import { NotifyArrivals } from './alert_lateness/notify_arrivals.mjs';
 import { cpuBetween, treeTicks } from './alert_lateness/process_cpu.mjs';
 import { PlainProgram } from './alert_lateness/program.mjs';
-import { ONBOARDING_KEY, TIMER_STATE_KEY, alertRound, freshRound } from './alert_lateness/round_seed.mjs';
+import { ONBOARDING_KEY, TIMER_STATE_KEY, alertRound } from './alert_lateness/round_seed.mjs';
 import { STATES, enterState, isInState, windowState } from './alert_lateness/window_states.mjs';
 
 const ALERTS_PER_ROUND = 5;
@@ -196,15 +196,47 @@ async function readCpu(program, seconds) {
   return { ...cpuBetween(start, previous, (performance.now() - startedAt) / 1000), slices };
 }
 
+/**
+ * Where the timer page's start button is, in the coordinates of the window's area: the page fills
+ * the window below whatever the toolkit draws above it.
+ */
+async function startButtonAt(app) {
+  const page = await app.browser.execute(() => {
+    const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'スタート');
+    const box = button?.getBoundingClientRect();
+    return box && { x: box.x + box.width / 2, y: box.y + box.height / 2, innerHeight: window.innerHeight };
+  });
+  if (!page) throw new Error('the timer page shows no start button');
+  const { height } = await app.nativeWindow();
+  return { x: page.x, y: page.y + (height - page.innerHeight) };
+}
+
+/** The stored round, read in the program itself under WebDriver. */
+async function storedRound(environment, profile, program) {
+  const app = await App.launch(environment, profile, { program });
+  try {
+    await app.waitForPage();
+    return await app.browser.execute((key) => JSON.parse(localStorage.getItem(key) ?? 'null'), TIMER_STATE_KEY);
+  } finally {
+    await app.terminate();
+  }
+}
+
+/**
+ * CPU while a round runs that the user started with the start button, as at an event: the press
+ * also opens the alert tone's audio output.
+ */
 async function cpuRun(environment, arrivals, settings, state) {
   const profile = await Profile.create(environment);
   const now = Date.now();
-  await writeStorage(environment, profile, settings.program, () => ({
-    [TIMER_STATE_KEY]: JSON.stringify(freshRound(newRoundStart(Date.now()))),
-    [ONBOARDING_KEY]: '1',
-  }));
+  const startButton = await writeStorage(environment, profile, settings.program, () => ({ [ONBOARDING_KEY]: '1' }),
+    startButtonAt);
   const program = await PlainProgram.start(environment, profile, settings.program);
+  let reading;
   try {
+    await delay(CPU_SETTLE_MS);
+    await environment.click(program.windowId, startButton.x, startButton.y);
+    // The first seconds of a round run code for the first time and are not what a round costs.
     await delay(CPU_SETTLE_MS);
     const { observed, undo } = await enterState(environment, program.windowId, state);
     try {
@@ -216,13 +248,16 @@ async function cpuRun(environment, arrivals, settings, state) {
       if (!program.running()) problems.push('the program ended during the reading');
       const stray = arrivals.between(now);
       if (stray.length) problems.push(`${stray.length} notifications during a round with none due`);
-      return { state, seconds: settings.cpuSeconds, ...total, stateBefore: observed, stateAfter, ok: !problems.length, problems };
+      reading = { state, seconds: settings.cpuSeconds, ...total, stateBefore: observed, stateAfter, problems };
     } finally {
       await undo();
     }
   } finally {
     await program.stop();
   }
+  const round = await storedRound(environment, profile, settings.program);
+  if (!round?.running) reading.problems.push('the press on start did not start the round');
+  return { ...reading, ok: !reading.problems.length };
 }
 
 /**

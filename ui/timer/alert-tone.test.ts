@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { AlertTone, type ToneAudio } from './alert-tone';
+import { FakeClock } from '$lib/testing/fakes';
+import { AlertTone, BEEP_PERIOD_S, REST_AFTER_MS, type ToneAudio } from './alert-tone';
 
 /** Records what the tone asks of the audio output. */
 function recordingAudio(state = 'running', currentTime = 10) {
@@ -10,6 +11,7 @@ function recordingAudio(state = 'running', currentTime = 10) {
 		state,
 		destination: 'out',
 		resume: async () => void resumed++,
+		suspend: async () => {},
 		createOscillator: () => ({
 			type: '',
 			frequency: { value: 0 },
@@ -74,5 +76,129 @@ describe('alert tone', () => {
 	])('$name plays nothing and does not throw', ({ create }) => {
 		const tone = new AlertTone(create);
 		expect(() => tone.play(6)).not.toThrow();
+	});
+});
+
+/**
+ * An output whose clock runs with the fake clock while it is awake, and whose wakings and
+ * suspensions wait until `settle` completes them, as a real one's do.
+ */
+function liveOutput(clock: FakeClock, initially = 'running') {
+	let state = initially;
+	let audioTime = 0;
+	let since = clock.now();
+	const asked: string[] = [];
+	const pending: (() => void)[] = [];
+	const time = () => (state === 'running' ? audioTime + (clock.now() - since) / 1000 : audioTime);
+	const change = (to: string) => () => {
+		audioTime = time();
+		since = clock.now();
+		state = to;
+	};
+	const ask = (what: string, to: string) =>
+		new Promise<void>((done) => {
+			asked.push(what);
+			pending.push(() => (change(to)(), done()));
+		});
+	const audio: ToneAudio = {
+		get currentTime() {
+			return time();
+		},
+		get state() {
+			return state;
+		},
+		destination: 'out',
+		resume: () => ask('resume', 'running'),
+		suspend: () => ask('suspend', 'suspended'),
+		createOscillator: () => ({ type: '', frequency: { value: 0 }, connect: () => {}, start: () => {}, stop: () => {} }),
+		createGain: () => ({ connect: () => {}, gain: { setValueAtTime: () => {}, linearRampToValueAtTime: () => {} } })
+	};
+	/** Completes every waking and suspension asked for so far, in order. */
+	const settle = async () => {
+		for (const complete of pending.splice(0)) complete();
+		await Promise.resolve();
+		await Promise.resolve();
+		await Promise.resolve();
+	};
+	return { audio, asked, settle, state: () => state };
+}
+
+/** A tone over a live output driven by a fake clock. */
+function liveTone(initially = 'running') {
+	const clock = new FakeClock();
+	const output = liveOutput(clock, initially);
+	const tone = new AlertTone(() => output.audio, clock);
+	return { clock, output, tone };
+}
+
+describe('alert tone output at rest', () => {
+	it('rests once the press on start has opened it, and wakes for the next beeps without one', async () => {
+		const { clock, output, tone } = liveTone();
+		tone.prime();
+		clock.advance(REST_AFTER_MS - 1);
+		expect(output.asked).toEqual([]);
+		clock.advance(1);
+		await output.settle();
+		expect(output.state()).toBe('suspended');
+
+		tone.play(1);
+		expect(output.asked).toEqual(['suspend', 'resume']);
+		await output.settle();
+		expect(output.state()).toBe('running');
+		clock.advance(200 + REST_AFTER_MS);
+		await output.settle();
+		expect([output.asked, output.state(), clock.armed]).toEqual([['suspend', 'resume', 'suspend'], 'suspended', 0]);
+	});
+
+	it.each([1, 3, 6])('stays awake until %i beeps have ended', async (count) => {
+		const { clock, output, tone } = liveTone();
+		tone.play(count);
+		const endMs = ((count - 1) * BEEP_PERIOD_S + 0.2) * 1000;
+		clock.advance(endMs + REST_AFTER_MS - 1);
+		expect(output.asked).toEqual([]);
+		clock.advance(1);
+		expect(output.asked).toEqual(['suspend']);
+	});
+
+	it('counts the beeps from when the output is awake, however long waking takes', async () => {
+		const { clock, output, tone } = liveTone();
+		tone.prime();
+		clock.advance(REST_AFTER_MS);
+		await output.settle();
+
+		tone.play(3);
+		clock.advance(4000);
+		expect(output.asked).toEqual(['suspend', 'resume']);
+		await output.settle();
+		// Awake only now: the three beeps take 1.4 s from here, and the rest comes after them.
+		clock.advance(1400 + REST_AFTER_MS - 1);
+		expect(output.asked).toHaveLength(2);
+		clock.advance(REST_AFTER_MS);
+		expect(output.asked).toEqual(['suspend', 'resume', 'suspend']);
+	});
+
+	it('wakes again for beeps that come while a suspension is still in flight', async () => {
+		const { clock, output, tone } = liveTone();
+		tone.prime();
+		clock.advance(REST_AFTER_MS);
+		expect(output.asked).toEqual(['suspend']);
+		tone.play(1);
+		await output.settle();
+		expect([output.asked, output.state()]).toEqual([['suspend', 'resume'], 'running']);
+	});
+
+	it('stops looking at an output that never finishes waking', () => {
+		const { clock, output, tone } = liveTone('suspended');
+		tone.play(1);
+		clock.advance(60_000);
+		expect([output.asked, clock.armed]).toEqual([['resume'], 0]);
+	});
+
+	it('leaves nothing armed when there is no output', () => {
+		const clock = new FakeClock();
+		const tone = new AlertTone(() => null, clock);
+		tone.prime();
+		tone.play(6);
+		expect(clock.armed).toBe(0);
 	});
 });

@@ -461,6 +461,11 @@ export class Environment {
     await this.#x11Tool(['dblclick', windowId]);
   }
 
+  /** Clicks the primary button at (x, y) of a window's area through the X server. */
+  async click(windowId, x, y) {
+    await this.#x11Tool(['click', windowId, String(Math.round(x)), String(Math.round(y))]);
+  }
+
   /** The window's _NET_WM_STATE atoms, e.g. _NET_WM_STATE_MAXIMIZED_VERT. */
   async windowStates(windowId) {
     return (await this.#x11Tool(['state', windowId])).split('\n').filter(Boolean);

@@ -6,6 +6,7 @@
   x11_tool.py state WINDOW_ID        prints the window's _NET_WM_STATE atoms
   x11_tool.py key WINDOW_ID KEYSYM   focuses the window and types one key (e.g. F11, Escape)
   x11_tool.py dblclick WINDOW_ID     double-clicks the primary button in the window's middle
+  x11_tool.py click WINDOW_ID X Y    clicks the primary button at (X, Y) of the window's area
 
 WINDOW_ID is decimal or 0x hex.
 """
@@ -105,21 +106,30 @@ def key(window_id, name):
     return 0
 
 
-def dblclick(window_id):
+def _clicks(window_id, count, at=None):
+    """Clicks the primary button `count` times at `at` in the window's area (its middle if None)."""
     d = display.Display()
     window = _focus(d, window_id)
     geometry = window.get_geometry()
     origin = window.translate_coords(d.screen().root, 0, 0)
-    x, y = -origin.x + geometry.width // 2, -origin.y + geometry.height // 2
-    xtest.fake_input(d, X.MotionNotify, x=x, y=y)
+    x, y = at if at is not None else (geometry.width // 2, geometry.height // 2)
+    xtest.fake_input(d, X.MotionNotify, x=-origin.x + x, y=-origin.y + y)
     d.sync()
-    for _ in range(2):
+    for _ in range(count):
         xtest.fake_input(d, X.ButtonPress, 1)
         xtest.fake_input(d, X.ButtonRelease, 1)
         d.sync()
         time.sleep(0.05)
     d.close()
     return 0
+
+
+def dblclick(window_id):
+    return _clicks(window_id, 2)
+
+
+def click(window_id, x, y):
+    return _clicks(window_id, 1, (x, y))
 
 
 COMMANDS = {"close": close, "unmaximize": unmaximize, "minimize": minimize, "state": state, "dblclick": dblclick}
@@ -130,6 +140,8 @@ def main(argv):
         return COMMANDS[argv[1]](int(argv[2], 0))
     if len(argv) == 4 and argv[1] == "key":
         return key(int(argv[2], 0), argv[3])
+    if len(argv) == 5 and argv[1] == "click":
+        return click(int(argv[2], 0), int(argv[3]), int(argv[4]))
     print(__doc__, file=sys.stderr)
     return 2
 
