@@ -133,49 +133,62 @@ describe('round timer alerts', () => {
       assert.deepEqual(await environment.notifications(), []);
     }));
 
-  it('sound the tone through an output that rests between alerts and wakes without a press', () =>
-    withApp(environment, null, async (app) => {
-      await app.waitForPage();
-      // A paused round whose last sub-timer has 4 s left when start is pressed.
-      const paused = (seconds) => ({ startedAt: null, pausedRemaining: seconds });
-      const record = {
-        running: false,
-        baseSeconds: 1500,
-        round: 2,
-        timers: { [MAIN]: paused(1400), 残り10分まで: paused(800), 残り5分まで: paused(1100), 残り3分まで: paused(4) },
-        notified: {},
-        roundStartedAt: Date.now() - 100_000,
-      };
-      await seedAndRestart(app, record, prefs(false));
-      await environment.clearNotifications();
-      // Every state the page's audio output passes through, from its creation on.
-      await app.browser.execute(() => {
-        const Output = window.AudioContext;
-        window.outputStates = [];
-        window.AudioContext = class extends Output {
-          constructor(...args) {
-            super(...args);
-            const note = () => window.outputStates.push(this.state);
-            note();
-            this.addEventListener('statechange', note);
-          }
+  it('sound the tone through an output that rests between alerts and wakes, minimised, without a press', async () => {
+    // Minimising needs a window manager; the other alert tests run without one.
+    await environment.startWindowManager();
+    try {
+      await withApp(environment, null, async (app) => {
+        await app.waitForPage();
+        // A paused round whose last sub-timer has 6 s left when start is pressed.
+        const paused = (seconds) => ({ startedAt: null, pausedRemaining: seconds });
+        const record = {
+          running: false,
+          baseSeconds: 1500,
+          round: 2,
+          timers: { [MAIN]: paused(1400), 残り10分まで: paused(800), 残り5分まで: paused(1100), 残り3分まで: paused(6) },
+          notified: {},
+          roundStartedAt: Date.now() - 100_000,
         };
-      });
-      await pressButton(app, 'スタート');
+        await seedAndRestart(app, record, prefs(false));
+        await environment.clearNotifications();
+        // Every state the page's audio output passes through, from its creation on.
+        await app.browser.execute(() => {
+          const Output = window.AudioContext;
+          window.outputStates = [];
+          window.AudioContext = class extends Output {
+            constructor(...args) {
+              super(...args);
+              const note = () => window.outputStates.push(this.state);
+              note();
+              this.addEventListener('statechange', note);
+            }
+          };
+        });
+        await pressButton(app, 'スタート');
+        // The alert comes while the window is minimised, as it often does at an event.
+        await environment.requestMinimize((await app.nativeWindow()).id);
+        await app.browser.waitUntil(async () => (await app.browser.execute(() => document.visibilityState)) === 'hidden', {
+          timeout: 4_000,
+          timeoutMsg: 'the page did not become hidden',
+        });
 
-      const sent = await waitForNotifications(environment, 1, 10_000);
-      assert.deepEqual(
-        sent.map(({ body }) => body),
-        ['残り3分まで 終了しました'],
-      );
-      const states = () => app.browser.execute(() => window.outputStates.filter((s, i, all) => s !== all[i - 1]));
-      await app.browser.waitUntil(async () => (await states()).join(' ').endsWith('running suspended running suspended'), {
-        timeout: 8_000,
-        interval: 100,
-        timeoutMsg: 'the output did not rest after the press, wake for the alert and rest again',
+        const sent = await waitForNotifications(environment, 1, 12_000);
+        assert.deepEqual(
+          sent.map(({ body }) => body),
+          ['残り3分まで 終了しました'],
+        );
+        const states = () => app.browser.execute(() => window.outputStates.filter((s, i, all) => s !== all[i - 1]));
+        await app.browser.waitUntil(async () => (await states()).join(' ').endsWith('running suspended running suspended'), {
+          timeout: 8_000,
+          interval: 100,
+          timeoutMsg: 'the output did not rest after the press, wake for the alert and rest again',
+        });
+        await environment.clearNotifications();
       });
-      await environment.clearNotifications();
-    }));
+    } finally {
+      await environment.stopWindowManager();
+    }
+  });
 
   it('delivers the alerts missed while the program was closed at the next start, silently', () =>
     withApp(environment, null, async (app) => {
