@@ -174,6 +174,49 @@ describe('the timer screen', () => {
 		await page.close();
 	});
 
+	it('rests the tone\'s audio output after the press on start and wakes it for an alert without one', async () => {
+		/** @param {number} seconds */
+		const paused = (seconds) => ({ startedAt: null, pausedRemaining: seconds });
+		const record = JSON.stringify({
+			running: false,
+			baseSeconds: 1500,
+			round: 2,
+			timers: { [MAIN_TIMER]: paused(1400), 残り10分まで: paused(800), 残り5分まで: paused(1100), 残り3分まで: paused(4) },
+			notified: {},
+			roundStartedAt: Date.now() - 100_000
+		});
+		const soundOn = JSON.stringify({ version: 2, enabled: true, secondsBefore: 2, muted: false, haptics: true });
+		const { page, errors, main } = await timerPage({ ...DONE, 'quillet:timer-state': record, 'quillet:notification-prefs': soundOn });
+		// Every state the page's audio output passes through, from its creation on.
+		await page.evaluate(() => {
+			const Output = window.AudioContext;
+			/** @type {string[]} */
+			const states = [];
+			Object.assign(window, { outputStates: states });
+			window.AudioContext = class extends Output {
+				/** @param {AudioContextOptions} [options] */
+				constructor(options) {
+					super(options);
+					const note = () => states.push(this.state);
+					note();
+					this.addEventListener('statechange', note);
+				}
+			};
+		});
+		await main.getByRole('button', { name: 'スタート' }).click();
+		await page.waitForFunction(
+			() => {
+				const states = /** @type {string[]} */ (Reflect.get(window, 'outputStates'));
+				return states.filter((s, i) => s !== states[i - 1]).join(' ').endsWith('running suspended running suspended');
+			},
+			null,
+			{ timeout: 12_000 }
+		);
+		assert.equal((await storedJson(page, 'quillet:timer-state')).notified['残り3分まで:expire'] !== undefined, true);
+		assert.deepEqual(errors, []);
+		await page.close();
+	});
+
 	it('explains notifications in a plain browser once they are allowed', async () => {
 		await site.context.grantPermissions(['notifications'], { origin: site.origin });
 		try {
