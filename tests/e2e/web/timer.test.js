@@ -217,6 +217,39 @@ describe('the timer screen', () => {
 		await page.close();
 	});
 
+	it('draws the eye to finished timers with a pulse that ends, leaving the alarm look', async () => {
+		const startedAt = Date.now() - 1_600_000;
+		const started = { startedAt, pausedRemaining: null };
+		const record = JSON.stringify({
+			running: true,
+			baseSeconds: 1500,
+			round: 3,
+			timers: { [MAIN_TIMER]: started, 残り10分まで: started, 残り5分まで: started, 残り3分まで: started },
+			notified: {},
+			roundStartedAt: startedAt
+		});
+		const { page, errors, main } = await timerPage({ ...DONE, 'quillet:timer-state': record });
+		await page.waitForFunction(() => document.querySelectorAll('[data-look="finished"]').length === 4);
+		const animations = await page.evaluate(() =>
+			document.getAnimations().map((animation) => {
+				const target = /** @type {KeyframeEffect} */ (animation.effect).target;
+				return {
+					dial: target?.closest('[data-timer-dial]')?.getAttribute('data-timer-dial'),
+					endTime: Number(animation.effect?.getComputedTiming().endTime)
+				};
+			})
+		);
+		// The main dial's ring and each sub-timer's text pulse, and none of them for ever.
+		assert.deepEqual([...new Set(animations.map((a) => a.dial))].sort(), ['main', '残り10分', '残り3分', '残り5分'].sort());
+		assert.ok(
+			animations.every((a) => Number.isFinite(a.endTime) && a.endTime <= 15_000),
+			JSON.stringify(animations)
+		);
+		assert.equal(await main.locator('[data-timer-dial="main"]').getAttribute('data-look'), 'finished');
+		assert.deepEqual(errors, []);
+		await page.close();
+	});
+
 	it('explains notifications in a plain browser once they are allowed', async () => {
 		await site.context.grantPermissions(['notifications'], { origin: site.origin });
 		try {
