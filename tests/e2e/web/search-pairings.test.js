@@ -56,6 +56,9 @@ describe('the search page', () => {
 		const cover = page.locator('[data-search-cover]');
 		await cover.getByText('「カード」と「Q&A」を同時に検索できます。').waitFor();
 		assert.equal(await page.getByRole('tab').count(), 0);
+		// The arrow bounces towards the bar a few times, then rests: nothing on the idle page moves for ever.
+		const ends = await page.evaluate(() => document.getAnimations().map((a) => Number(a.effect?.getComputedTiming().endTime)));
+		assert.ok(ends.length > 0 && ends.every((end) => Number.isFinite(end) && end <= 5_000), JSON.stringify(ends));
 
 		await page.getByPlaceholder('カード名やテキストをで検索...').fill('  ピカチュウ ex ');
 		await page.keyboard.press('Enter');
