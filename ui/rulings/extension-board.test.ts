@@ -162,6 +162,18 @@ describe('feed from the stored log', () => {
 		expect(source.tables(4)).toEqual([]);
 	});
 
+	it('hands out the same list until the log or the round changes', () => {
+		const { kv, feed: source } = feed(JSON.stringify([ruling('12')]));
+		const first = source.tables(3);
+		expect(source.tables(3)).toBe(first);
+		kv.setItem(RULING_LOG_KEY, JSON.stringify([ruling('12'), ruling('5')]));
+		const second = source.tables(3);
+		expect(second).not.toBe(first);
+		expect(second).toEqual([{ table: '5', minutes: 3 }, { table: '12', minutes: 3 }]);
+		expect(source.tables(4)).toEqual([]);
+		expect(source.tables(3)).not.toBe(second);
+	});
+
 	it('a store that throws gives no tables', () => {
 		const { kv, feed: source } = feed(JSON.stringify([ruling('12')]));
 		kv.failing = true;

@@ -204,6 +204,94 @@ describe('firing check', () => {
 	});
 });
 
+describe('firing check between alerts', () => {
+	/** The store, counting how often a check reads the round's timers to plan it. */
+	function countedRound(baseSeconds = 185) {
+		const { store, clock } = round(baseSeconds);
+		let plannings = 0;
+		const counted = new Proxy(store, {
+			get(target, key) {
+				if (key === 'timers') plannings += 1;
+				const value: unknown = Reflect.get(target, key, target);
+				return typeof value === 'function' ? value.bind(target) : value;
+			}
+		});
+		return { store, clock, counted, plannings: () => plannings };
+	}
+
+	it('only looks at the clock until the next alert is due, then fires it on time', () => {
+		const { store, clock, counted, plannings } = countedRound();
+		const { calls, fx } = effects();
+		const steady = state();
+		const loop = new FiringLoop(clock, counted, () => steady, fx);
+		store.subscribe(() => loop.changed());
+		store.start();
+		const atStart = plannings();
+		clock.advance(4 * S);
+		expect(plannings()).toBe(atStart);
+		clock.advance(1 * S);
+		expect(calls).toEqual(['tone 3', 'show 1032 sound']);
+		loop.dispose();
+	});
+
+	it.each([
+		{
+			name: 'new prefs bring the warning forward',
+			changeAt: 2,
+			change: { prefs: { ...defaults, muted: false, secondsBefore: 183 } },
+			fired: ['tone 1', 'show 1001 sound']
+		},
+		{
+			name: 'a new table list in overtime adds a table that ends a second later',
+			changeAt: 190,
+			change: { tables: [{ table: '9', minutes: 0.1 }] },
+			fired: ['tone 3', 'show 1040 sound']
+		}
+	])('a tick after the plan’s inputs change plans again: $name', ({ changeAt, change, fired }) => {
+		const { store, clock } = round(185);
+		const { calls, fx } = effects();
+		let current = state({ tables: [] });
+		const loop = new FiringLoop(clock, store, () => current, fx);
+		store.subscribe(() => loop.changed());
+		store.start();
+		clock.advance(changeAt * S);
+		calls.length = 0;
+		current = { ...current, ...change };
+		clock.advance(1 * S);
+		expect(calls).toEqual(fired);
+		loop.dispose();
+	});
+
+	it('a change of the round plans again: a shorter limit after a reset fires on time', () => {
+		const { store, clock } = round(1500);
+		const { calls, fx } = effects();
+		const steady = state();
+		const loop = new FiringLoop(clock, store, () => steady, fx);
+		store.subscribe(() => loop.changed());
+		store.start();
+		clock.advance(10 * S);
+		store.stop();
+		store.reset();
+		store.setBase(185);
+		store.start();
+		clock.advance(5 * S);
+		expect(calls).toEqual(['tone 3', 'show 1032 sound']);
+		loop.dispose();
+	});
+
+	it('a clock that jumps past an alert, as after sleep, fires it at the next look', () => {
+		const { store, clock } = round(1500);
+		const { calls, fx } = effects();
+		const loop = new FiringLoop(clock, store, () => state(), fx);
+		store.subscribe(() => loop.changed());
+		store.start();
+		clock.jump(905 * S);
+		loop.check();
+		expect(calls).toEqual(['show 1012']);
+		loop.dispose();
+	});
+});
+
 function recordingScheduler() {
 	const log: string[] = [];
 	const scheduler: AlertScheduler = {

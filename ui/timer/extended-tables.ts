@@ -1,8 +1,9 @@
 /**
  * The extended tables of the timer's round, read from the stored ruling log. Reading goes
- * through a cache of the stored text, so each firing check costs one store read. Watchers poll
- * the store every 3 s while the page is shown, since the ruling page writes it in this same page
- * and no storage event tells; another page's writes come as storage events.
+ * through a cache of the stored text, so each firing check costs one store read; while the log and
+ * the round stay the same it hands out the same list, by which the firing check sees that nothing
+ * changed. Watchers poll the store every 3 s while the page is shown, since the ruling page writes
+ * it in this same page and no storage event tells; another page's writes come as storage events.
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { pageStoreEvents, type StoreEvents } from '$lib/store-events';
@@ -12,8 +13,9 @@ import type { ExtendedTable } from './alerts';
 export const EXTENSION_POLL_MS = 3000;
 
 export interface ExtendedTableSource {
-	/** The extended tables of `round` as the log stands now. */
-	tables(round: number): ExtendedTable[];
+	/** The extended tables of `round` as the log stands now: the same list until the log or the
+	 * round changes. */
+	tables(round: number): readonly ExtendedTable[];
 	/** Calls `changed` within 3 s of every change of the stored log made while the page is shown, and
 	 * at once when it is shown again after a change; returns the stop. */
 	watch(changed: () => void): Cancel;
@@ -25,6 +27,7 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	readonly #compute: (log: unknown, round: number) => ExtendedTable[];
 	#text: string | null = null;
 	#log: unknown = undefined;
+	#last: { log: unknown; round: number; tables: readonly ExtendedTable[] } | null = null;
 
 	readonly #visibility: PageVisibility;
 	readonly #otherPages: StoreEvents;
@@ -43,8 +46,13 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 		this.#otherPages = otherPages;
 	}
 
-	tables(round: number): ExtendedTable[] {
-		return this.#compute(this.#parsed(this.#readText()), round);
+	tables(round: number): readonly ExtendedTable[] {
+		const log = this.#parsed(this.#readText());
+		const last = this.#last;
+		if (last && last.log === log && last.round === round) return last.tables;
+		const tables = this.#compute(log, round);
+		this.#last = { log, round, tables };
+		return tables;
 	}
 
 	watch(changed: () => void): Cancel {
@@ -77,4 +85,5 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 }
 
 /** A source with no tables, for hosts and tests without a ruling log. */
-export const noExtendedTables: ExtendedTableSource = { tables: () => [], watch: () => () => {} };
+const NO_TABLES: readonly ExtendedTable[] = [];
+export const noExtendedTables: ExtendedTableSource = { tables: () => NO_TABLES, watch: () => () => {} };

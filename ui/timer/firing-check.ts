@@ -51,18 +51,40 @@ function fire(a: Alert, fresh: boolean, timer: FiringTimers, state: FiringState,
 	if (!mobile && state.armed) effects.show(fresh ? a : { ...a, sound: false });
 }
 
-/** One check at `now`: fires every due, unmarked alert of the running round, in plan order. */
-export function runFiringCheck(timer: FiringTimers, state: FiringState, effects: FiringEffects, now: number): void {
-	if (!timer.running) return;
+/**
+ * One check at `now`: fires every due, unmarked alert of the running round, in plan order. Returns
+ * the instant of the earliest alert still to come (Infinity when none is left; null when the round
+ * is not running).
+ */
+export function runFiringCheck(timer: FiringTimers, state: FiringState, effects: FiringEffects, now: number): number | null {
+	if (!timer.running) return null;
+	let nextDue = Infinity;
 	for (const a of planAlerts(timer, state.prefs, state.tables)) {
-		if (a.at > now || timer.hasNotified(a.key, a.kind)) continue;
-		fire(a, now - a.at <= FRESH_WINDOW_MS, timer, state, effects);
+		if (timer.hasNotified(a.key, a.kind)) continue;
+		if (a.at > now) nextDue = Math.min(nextDue, a.at);
+		else fire(a, now - a.at <= FRESH_WINDOW_MS, timer, state, effects);
 	}
+	return nextDue;
+}
+
+/**
+ * What the last full check saw: until `nextDue`, and while the plan's inputs are these same
+ * objects and the store has not changed, a check would find nothing to fire.
+ */
+interface QuietSpell {
+	readonly nextDue: number;
+	readonly prefs: FiringState['prefs'];
+	readonly tables: FiringState['tables'];
 }
 
 /**
  * Runs the check when the round starts running and every second while it runs. Call `changed`
  * after every change of the timer store, and `check` when the page becomes visible again.
+ *
+ * Between alerts a tick only compares the clock with the next alert's instant: planning the round
+ * every second, hidden or shown, kept the page's allocator and JIT busy for a whole round. Prefs
+ * and tables are compared by identity, since the settings and the table feed hand out new objects
+ * when they change.
  */
 export class FiringLoop {
 	readonly #clock: Clock;
@@ -71,6 +93,7 @@ export class FiringLoop {
 	readonly #effects: FiringEffects;
 	#stopTicking: Cancel | null = null;
 	#checking = false;
+	#quiet: QuietSpell | null = null;
 
 	constructor(clock: Clock, timer: FiringTimers, state: () => FiringState, effects: FiringEffects) {
 		this.#clock = clock;
@@ -80,6 +103,7 @@ export class FiringLoop {
 	}
 
 	changed(): void {
+		this.#quiet = null;
 		if (this.#timer.running && !this.#stopTicking) {
 			this.#stopTicking = this.#clock.every(FIRING_CHECK_MS, () => this.check());
 			this.check();
@@ -94,7 +118,14 @@ export class FiringLoop {
 		if (this.#checking) return;
 		this.#checking = true;
 		try {
-			runFiringCheck(this.#timer, this.#state(), this.#effects, this.#clock.now());
+			const state = this.#state();
+			const now = this.#clock.now();
+			const quiet = this.#quiet;
+			if (quiet && now < quiet.nextDue && quiet.prefs === state.prefs && quiet.tables === state.tables) return;
+			this.#quiet = null;
+			const nextDue = runFiringCheck(this.#timer, state, this.#effects, now);
+			// Marking an alert changes the store and clears the spell; the plan read above still holds.
+			if (nextDue !== null) this.#quiet = { nextDue, prefs: state.prefs, tables: state.tables };
 		} catch (error) {
 			console.error('[notif] firing check failed', error);
 		} finally {
