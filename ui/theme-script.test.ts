@@ -1,13 +1,13 @@
 import { readFileSync } from 'node:fs';
 import { JSDOM } from 'jsdom';
 import { describe, expect, it } from 'vitest';
+import { prepareStorage, STORAGE_THROWS, type StoredForEarlyScript } from './lib/testing/early-script-storage';
 
 // The early theme script is tested as it stands in the page template, so a wrong edit of the
 // template fails here.
 const template = readFileSync(new URL('./app.html', import.meta.url), 'utf8');
 
-const THROWS = Symbol('storage throws');
-type Stored = string | null | typeof THROWS;
+type Stored = StoredForEarlyScript;
 
 /** Loads the template with the given stored theme and system preference; true when the page is dark. */
 function pageIsDark(stored: Stored, systemPrefersDark: boolean): boolean {
@@ -20,16 +20,7 @@ function pageIsDark(stored: Stored, systemPrefersDark: boolean): boolean {
 					matches: systemPrefersDark && query === '(prefers-color-scheme: dark)',
 					media: query
 				}) as MediaQueryList;
-			if (stored === THROWS) {
-				Object.defineProperty(window, 'localStorage', {
-					get() {
-						throw new window.DOMException('storage is disabled', 'SecurityError');
-					}
-				});
-			} else {
-				window.localStorage.clear();
-				if (stored !== null) window.localStorage.setItem('quillet-theme', stored);
-			}
+			prepareStorage(window, 'quillet-theme', stored);
 		}
 	});
 	try {
@@ -51,8 +42,8 @@ describe('early theme script', () => {
 		{ stored: 'light', systemPrefersDark: false, dark: false },
 		{ stored: 'garbage', systemPrefersDark: true, dark: false },
 		{ stored: 'garbage', systemPrefersDark: false, dark: false },
-		{ stored: THROWS, systemPrefersDark: true, dark: true },
-		{ stored: THROWS, systemPrefersDark: false, dark: false }
+		{ stored: STORAGE_THROWS, systemPrefersDark: true, dark: true },
+		{ stored: STORAGE_THROWS, systemPrefersDark: false, dark: false }
 	] satisfies { stored: Stored; systemPrefersDark: boolean; dark: boolean }[])(
 		'stored $stored, system prefers dark $systemPrefersDark -> dark $dark',
 		({ stored, systemPrefersDark, dark }) => {
