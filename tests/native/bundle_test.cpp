@@ -43,9 +43,14 @@ TEST(AppBundle, EntryPagesHaveTheThemeAndStartUpScriptHashes) {
   const AssetBundle bundle(app_bundle());
   std::size_t scripts = 0;
   for (const auto& entry : bundle.entries()) scripts += entry.path.ends_with(".js") ? 1U : 0U;
-  for (const char* page : {"/index.html", "/app.html"}) {
-    const auto hashes = bundle.script_hashes(page);
-    ASSERT_EQ(hashes.size(), scripts + 2) << page;
+  // Every page has the early theme script and the UI's start; the app's page also has the script
+  // that shows the onboarding's still on a first start.
+  const struct {
+    const char* page;
+    std::size_t inline_scripts;
+  } pages[] = {{"/index.html", 2}, {"/app.html", 3}};
+  for (const auto& [page, inline_scripts] : pages) {
+    ASSERT_EQ(bundle.script_hashes(page).size(), scripts + inline_scripts) << page;
   }
   // The early theme script is the same in every page, so its hash is too.
   EXPECT_EQ(bundle.script_hashes("/index.html")[scripts], bundle.script_hashes("/app.html")[scripts]);
