@@ -58,17 +58,20 @@ describe('build output', () => {
 		for (const page of files.filter((path) => path.endsWith('.html'))) {
 			const html = read(page);
 			const scripts = inlineScripts(html);
-			assert.equal(scripts.length, 2, `${page}: ${scripts.length} inline scripts`);
+			// Only the app's page shows the onboarding's still, by a script between the two.
+			const expected = page === '/app.html' ? 3 : 2;
+			assert.equal(scripts.length, expected, `${page}: ${scripts.length} inline scripts`);
 			assert.equal(scripts[0], themeScript, `${page}: theme script differs from the template`);
-			assert.match(scripts[1] ?? '', /\.start\(/, `${page}: second script is not the start-up script`);
+			assert.match(scripts.at(-1) ?? '', /\.start\(/, `${page}: last script is not the start-up script`);
+			if (expected === 3) assert.match(scripts[1] ?? '', /onboarding-still/, `${page}: no still script`);
 			assert.equal(html.match(/<style nonce="__QUILLET_STYLE_NONCE__">/g)?.length, 1, page);
 			assert.doesNotMatch(html, /<style(?! nonce="__QUILLET_STYLE_NONCE__")/, page);
 		}
 	});
 
 	it('loads the UI with absolute paths from the entry page and relative ones from /app', () => {
-		assert.match(inlineScripts(read('index.html'))[1] ?? '', /import\("\/_app\/immutable\/bundle\./);
-		assert.match(inlineScripts(read('app.html'))[1] ?? '', /import\("\.\/_app\/immutable\/bundle\./);
+		assert.match(inlineScripts(read('index.html')).at(-1) ?? '', /import\("\/_app\/immutable\/bundle\./);
+		assert.match(inlineScripts(read('app.html')).at(-1) ?? '', /import\("\.\/_app\/immutable\/bundle\./);
 	});
 
 	it('writes the public build settings to /_app/env.js', async () => {
