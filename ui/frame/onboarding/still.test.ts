@@ -2,7 +2,7 @@ import { JSDOM } from 'jsdom';
 import { describe, expect, it } from 'vitest';
 import { prepareStorage, STORAGE_THROWS, type StoredForEarlyScript } from '$lib/testing/early-script-storage';
 import { ONBOARDING_KEY } from './onboarding';
-import { STILL_MARKER, withOnboardingStill } from './still';
+import { removeOnboardingStill, STILL_FONT_FAMILY, STILL_MARKER, withOnboardingStill } from './still';
 
 // A page shaped like the built app page: the marker, then the UI's start script (left unrun here:
 // the test's page cannot load modules).
@@ -41,9 +41,26 @@ describe('onboarding still', () => {
 		try {
 			if (shown) expect(still?.hidden).toBe(false);
 			else expect(still).toBeNull();
+			// While the still shows, the page is set in a typeface that needs no font file.
+			const { documentElement, body } = window.document;
+			const fonts = [documentElement.style.fontFamily, body.style.fontFamily];
+			expect(fonts).toEqual(shown ? [STILL_FONT_FAMILY, STILL_FONT_FAMILY] : ['', '']);
 			// The UI starts at once unless the still is waiting for its paint.
 			expect(await settlesAtOnce(window.__quilletStillPainted())).toBe(!shown);
 			await window.__quilletStillPainted();
+		} finally {
+			dom.window.close();
+		}
+	});
+
+	it('gives the page its own typeface back when the still is taken away', () => {
+		const { dom, window, still } = loadPage(null);
+		try {
+			const { documentElement, body } = window.document;
+			body.style.overflow = 'hidden'; // another style on the body, set by someone else, stays
+			removeOnboardingStill(window.document);
+			expect(still?.isConnected).toBe(false);
+			expect([documentElement.style.fontFamily, body.style.fontFamily, body.style.overflow]).toEqual(['', '', 'hidden']);
 		} finally {
 			dom.window.close();
 		}

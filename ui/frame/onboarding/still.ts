@@ -9,6 +9,14 @@ export const STILL_MARKER = '<!--quillet:onboarding-still-->';
 const PAINTED_GLOBAL = '__quilletStillPainted';
 
 /**
+ * The page's typeface while the still shows: the system's copy of the UI's typeface where one is
+ * installed, else the UI's own. The page's root and body name the web font first, and a page
+ * loads the face that draws their spaces before its first paint even when no text of theirs is
+ * seen; with the system's face first, the still paints without waiting for any font file.
+ */
+export const STILL_FONT_FAMILY = "'Noto Sans CJK JP', var(--font-sans-stack)";
+
+/**
  * The early script placed right after the still. On a first start (no stored completion, and a
  * store that can be read, exactly as `isOnboardingCompleted` decides) it shows the still and holds
  * the UI's start until the still has been painted, so the script's loading cannot push the first
@@ -25,6 +33,7 @@ export function stillScript(): string {
 	var painted = Promise.resolve();
 	if (still && first) {
 		still.hidden = false;
+		document.documentElement.style.fontFamily = document.body.style.fontFamily = ${JSON.stringify(STILL_FONT_FAMILY)};
 		painted = new Promise(function (resolve) {
 			requestAnimationFrame(function () {
 				setTimeout(resolve);
@@ -58,7 +67,11 @@ export function withOnboardingStill(page: string, stillHtml: string): string {
 		.replace(START_IMPORT, (_, url: string) => `${WAIT_FOR_STILL}.then(() => import(${url}))`);
 }
 
-/** Takes the still away: the live onboarding or the frame is drawn in its place. */
+/** Takes the still away, and gives the page its own typeface back: the live onboarding or the frame is drawn in its place. */
 export function removeOnboardingStill(doc: Document = document): void {
-	doc.getElementById(ONBOARDING_STILL_ID)?.remove();
+	const still = doc.getElementById(ONBOARDING_STILL_ID);
+	if (!still) return;
+	still.remove();
+	doc.documentElement.style.removeProperty('font-family');
+	doc.body.style.removeProperty('font-family');
 }
