@@ -4,7 +4,7 @@
 Each run starts one program under a private Xvfb and session bus with fresh XDG
 directories, measures the time from exec until the window shows its page's first
 content (text or shapes on the page, not a bare background), waits for things to settle, reads the memory of the whole
-process tree (PSS, PSS as if the tree ran alone, private dirty), and kills the tree. Runs alternate between the two programs so that
+process tree (PSS, PSS as if the tree ran alone, private dirty; PSS also by kind of mapping), and kills the tree. Runs alternate between the two programs so that
 drift in machine load touches both alike.
 
 Uses only the Python standard library and libX11 (through ctypes), so it runs under
@@ -319,14 +319,53 @@ _PAGE_SIZE = os.sysconf("SC_PAGE_SIZE")
 _PFN_MASK = (1 << 55) - 1
 
 
-def _resident_frames(pid: int) -> list[int] | None:
+def _read_smaps(pid: int) -> str | None:
+    try:
+        return Path(f"/proc/{pid}/smaps").read_text()
+    except OSError:
+        return None
+
+
+# Processes smaller than this (the sandbox's helpers) are left out of the printed breakdown.
+BY_KIND_SHOWN_FROM_MIB = 5.0
+
+# What a mapping holds, by its path: where a program's memory goes beyond the floor's.
+MEMORY_KINDS = ("libraries", "fonts", "heap and anonymous", "other files")
+_FONT_SUFFIXES = (".ttf", ".otf", ".ttc", ".otc", ".woff", ".woff2", ".pcf", ".pcf.gz")
+
+
+def mapping_kind(path: str) -> str:
+    """The kind of one mapping, from the path column of /proc/<pid>/smaps ("" for anonymous)."""
+    if not path.startswith("/") or path.startswith(("/memfd:", "/SYSV", "/dev/shm/", "/dev/zero")):
+        return "heap and anonymous"  # [heap], [stack], [anon:…], memfd and shared memory segments
+    name = path.removesuffix(" (deleted)")
+    if name.lower().endswith(_FONT_SUFFIXES) or "/fonts/" in name:
+        return "fonts"
+    if ".so" in name.rsplit("/", 1)[-1] or os.access(name, os.X_OK):
+        return "libraries"  # shared objects and executables: their code and data pages
+    return "other files"
+
+
+def pss_by_kind(smaps: str) -> dict[str, int]:
+    """PSS in KiB per kind of mapping, from the text of /proc/<pid>/smaps."""
+    kinds = dict.fromkeys(MEMORY_KINDS, 0)
+    kind = "heap and anonymous"
+    for line in smaps.splitlines():
+        first = line.split(None, 1)[0] if line else ""
+        if not first.endswith(":"):  # a mapping's header line, "start-end perms offset dev inode path"
+            fields = line.split(None, 5)
+            kind = mapping_kind(fields[5].strip() if len(fields) > 5 else "")
+        elif first == "Pss:":
+            kinds[kind] += int(line.split()[1])
+    return kinds
+
+
+def _resident_frames(pid: int, smaps: str | None) -> list[int] | None:
     """The physical frame of every resident page the process maps, once per mapping, read from
     /proc/<pid>/pagemap. None when the frames are hidden (they are shown to root only)."""
     ranges: list[tuple[int, int]] = []
     start = end = 0
-    try:
-        smaps = Path(f"/proc/{pid}/smaps").read_text()
-    except OSError:
+    if smaps is None:
         return []
     for line in smaps.splitlines():
         first = line.split(None, 1)[0]
@@ -358,18 +397,20 @@ class TreeMemory:
     # the tree's own mappings of it only. None when page frames cannot be read.
     alone_kib: float | None
     kib_by_name: dict[str, float]  # alone (or PSS without it), summed over processes of one name
+    pss_kib_by_name_and_kind: dict[str, dict[str, int]]
 
 
 def tree_memory(root: int) -> TreeMemory:
     pids = process_tree(root)
     rollups = {pid: _rollup_kib(pid) for pid in pids}
-    frames = {pid: _resident_frames(pid) for pid in pids}
+    smaps = {pid: _read_smaps(pid) for pid in pids}
+    frames = {pid: _resident_frames(pid, smaps[pid]) for pid in pids}
     alone: dict[int, float] | None = None
     if all(f is not None for f in frames.values()):
         mappings = Counter(frame for fs in frames.values() for frame in fs or ())
         alone = {pid: sum(1 / mappings[frame] for frame in fs or ()) * _PAGE_SIZE / 1024
                  for pid, fs in frames.items()}
-    memory = TreeMemory(0, 0, None if alone is None else sum(alone.values()), {})
+    memory = TreeMemory(0, 0, None if alone is None else sum(alone.values()), {}, {})
     for pid in pids:
         rollup = rollups[pid]
         if rollup is None:
@@ -378,6 +419,9 @@ def tree_memory(root: int) -> TreeMemory:
         memory.private_dirty_kib += rollup["dirty"]
         name = _process_name(pid)
         memory.kib_by_name[name] = memory.kib_by_name.get(name, 0) + (alone[pid] if alone else rollup["pss"])
+        kinds = memory.pss_kib_by_name_and_kind.setdefault(name, dict.fromkeys(MEMORY_KINDS, 0))
+        for kind, kib in pss_by_kind(smaps[pid] or "").items():
+            kinds[kind] += kib
     return memory
 
 
@@ -495,6 +539,8 @@ class Run:
     private_dirty_mib: float | None = None
     alone_mib: float | None = None
     processes: dict[str, float] = field(default_factory=dict)  # MiB per process name, alone if known
+    # PSS in MiB per process name and kind of mapping (MEMORY_KINDS)
+    processes_by_kind: dict[str, dict[str, float]] = field(default_factory=dict)
     foreign_webkit_processes: int | None = None
     error: str = ""
 
@@ -575,6 +621,8 @@ def measure(label: str, program: Path, session: Session, xdpy: XDisplay) -> Run:
                        pss_mib=memory.pss_kib / 1024, private_dirty_mib=memory.private_dirty_kib / 1024,
                        alone_mib=None if memory.alone_kib is None else memory.alone_kib / 1024,
                        processes={k: v / 1024 for k, v in sorted(memory.kib_by_name.items())},
+                       processes_by_kind={name: {kind: kib / 1024 for kind, kib in kinds.items()}
+                                          for name, kinds in sorted(memory.pss_kib_by_name_and_kind.items())},
                        foreign_webkit_processes=foreign)
         finally:
             kill_tree(proc)
@@ -618,6 +666,10 @@ def _summary(runs: list[Run]) -> dict:
         "private_dirty_mib_median": _median([r.private_dirty_mib for r in good]),
         "mib_median_by_process": {n: statistics.median(r.processes.get(n, 0.0) for r in by_name_runs)
                                   for n in names},
+        "pss_mib_median_by_process_and_kind": {
+            n: {kind: statistics.median(r.processes_by_kind.get(n, {}).get(kind, 0.0) for r in quiet)
+                for kind in MEMORY_KINDS}
+            for n in sorted({n for r in quiet for n in r.processes_by_kind})},
     }
 
 
@@ -664,6 +716,11 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
             what = "alone" if s["alone_mib"] else "PSS"
             print(f"{label} by process ({what}, median MiB): "
                   + ", ".join(f"{name} {value:.1f}" for name, value in parts.items()))
+    for label, s in summaries.items():
+        for name, kinds in (s.get("pss_mib_median_by_process_and_kind") or {}).items():
+            if sum(kinds.values()) >= BY_KIND_SHOWN_FROM_MIB:
+                print(f"{label} {name} by kind (PSS, median MiB): "
+                      + ", ".join(f"{kind} {value:.1f}" for kind, value in kinds.items()))
     for label, s in summaries.items():
         affected = s.get("runs_with_foreign_webkit_processes")
         if not affected:
