@@ -346,34 +346,46 @@ def mapping_kind(path: str) -> str:
     return "other files"
 
 
-def pss_by_kind(smaps: str) -> dict[str, int]:
-    """PSS in KiB per kind of mapping, from the text of /proc/<pid>/smaps."""
-    kinds = dict.fromkeys(MEMORY_KINDS, 0)
-    kind = "heap and anonymous"
+@dataclass
+class Mapping:
+    start: int
+    end: int
+    path: str  # "" for an anonymous mapping
+    rss_kib: int = 0
+    pss_kib: int = 0
+
+
+def smaps_mappings(smaps: str) -> list[Mapping]:
+    """The mappings listed in the text of /proc/<pid>/smaps, with their Rss and Pss."""
+    mappings: list[Mapping] = []
     for line in smaps.splitlines():
-        first = line.split(None, 1)[0] if line else ""
-        if not first.endswith(":"):  # a mapping's header line, "start-end perms offset dev inode path"
-            fields = line.split(None, 5)
-            kind = mapping_kind(fields[5].strip() if len(fields) > 5 else "")
-        elif first == "Pss:":
-            kinds[kind] += int(line.split()[1])
+        fields = line.split(None, 5)
+        if not fields:
+            continue
+        if not fields[0].endswith(":"):  # a mapping's header line, "start-end perms offset dev inode path"
+            low, high = fields[0].split("-")
+            mappings.append(Mapping(int(low, 16), int(high, 16), fields[5].strip() if len(fields) > 5 else ""))
+        elif mappings and fields[0] == "Rss:":
+            mappings[-1].rss_kib = int(fields[1])
+        elif mappings and fields[0] == "Pss:":
+            mappings[-1].pss_kib = int(fields[1])
+    return mappings
+
+
+def pss_by_kind(mappings: list[Mapping]) -> dict[str, int]:
+    """PSS in KiB per kind of mapping."""
+    kinds = dict.fromkeys(MEMORY_KINDS, 0)
+    for mapping in mappings:
+        kinds[mapping_kind(mapping.path)] += mapping.pss_kib
     return kinds
 
 
-def _resident_frames(pid: int, smaps: str | None) -> list[int] | None:
+def _resident_frames(pid: int, mappings: list[Mapping] | None) -> list[int] | None:
     """The physical frame of every resident page the process maps, once per mapping, read from
     /proc/<pid>/pagemap. None when the frames are hidden (they are shown to root only)."""
-    ranges: list[tuple[int, int]] = []
-    start = end = 0
-    if smaps is None:
+    if mappings is None:
         return []
-    for line in smaps.splitlines():
-        first = line.split(None, 1)[0]
-        if not first.endswith(":"):  # a mapping's header line, "start-end perms offset dev inode path"
-            low, high = first.split("-")
-            start, end = int(low, 16), int(high, 16)
-        elif first == "Rss:" and int(line.split()[1]) > 0:
-            ranges.append((start, end))
+    ranges = [(m.start, m.end) for m in mappings if m.rss_kib > 0]
     frames: list[int] = []
     try:
         with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
@@ -403,7 +415,8 @@ class TreeMemory:
 def tree_memory(root: int) -> TreeMemory:
     pids = process_tree(root)
     rollups = {pid: _rollup_kib(pid) for pid in pids}
-    smaps = {pid: _read_smaps(pid) for pid in pids}
+    texts = {pid: _read_smaps(pid) for pid in pids}
+    smaps = {pid: None if text is None else smaps_mappings(text) for pid, text in texts.items()}
     frames = {pid: _resident_frames(pid, smaps[pid]) for pid in pids}
     alone: dict[int, float] | None = None
     if all(f is not None for f in frames.values()):
@@ -420,7 +433,7 @@ def tree_memory(root: int) -> TreeMemory:
         name = _process_name(pid)
         memory.kib_by_name[name] = memory.kib_by_name.get(name, 0) + (alone[pid] if alone else rollup["pss"])
         kinds = memory.pss_kib_by_name_and_kind.setdefault(name, dict.fromkeys(MEMORY_KINDS, 0))
-        for kind, kib in pss_by_kind(smaps[pid] or "").items():
+        for kind, kib in pss_by_kind(smaps[pid] or []).items():
             kinds[kind] += kib
     return memory
 

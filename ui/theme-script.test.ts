@@ -7,10 +7,8 @@ import { prepareStorage, STORAGE_THROWS, type StoredForEarlyScript } from './lib
 // template fails here.
 const template = readFileSync(new URL('./app.html', import.meta.url), 'utf8');
 
-type Stored = StoredForEarlyScript;
-
 /** Loads the template with the given stored theme and system preference; true when the page is dark. */
-function pageIsDark(stored: Stored, systemPrefersDark: boolean): boolean {
+function pageIsDark(stored: StoredForEarlyScript, systemPrefersDark: boolean): boolean {
 	const dom = new JSDOM(template, {
 		url: 'https://quillet.test/',
 		runScripts: 'dangerously',
@@ -44,7 +42,7 @@ describe('early theme script', () => {
 		{ stored: 'garbage', systemPrefersDark: false, dark: false },
 		{ stored: STORAGE_THROWS, systemPrefersDark: true, dark: true },
 		{ stored: STORAGE_THROWS, systemPrefersDark: false, dark: false }
-	] satisfies { stored: Stored; systemPrefersDark: boolean; dark: boolean }[])(
+	] satisfies { stored: StoredForEarlyScript; systemPrefersDark: boolean; dark: boolean }[])(
 		'stored $stored, system prefers dark $systemPrefersDark -> dark $dark',
 		({ stored, systemPrefersDark, dark }) => {
 			expect(pageIsDark(stored, systemPrefersDark)).toBe(dark);
