@@ -308,18 +308,18 @@ describe('rounds view and shared text follow the range', () => {
 	it('narrowing hides entries, widening brings them back', () => {
 		const { manager, stored } = setup(saved);
 		expect(rounds(manager)).toEqual([[2, ['A']], [3, ['B', 'C']], [4, []], [5, ['D']], [6, ['E']]]);
-		expect(manager.shareText).toBe('休憩スケージュール\nR2 - A\nR3 - B\nR3 - C\nR5 - D\nR6 - E');
+		expect(manager.shareText).toBe('休憩スケジュール\nR2 - A\nR3 - B\nR3 - C\nR5 - D\nR6 - E');
 
 		manager.setRoundStart(3);
 		manager.setRoundEnd(5);
 		expect(rounds(manager)).toEqual([[3, ['B', 'C']], [4, []], [5, ['D']]]);
-		expect(manager.shareText).toBe('休憩スケージュール\nR3 - B\nR3 - C\nR5 - D');
+		expect(manager.shareText).toBe('休憩スケジュール\nR3 - B\nR3 - C\nR5 - D');
 		expect(stored()).toEqual({ ...saved, roundStart: 3, roundEnd: 5 });
 
 		manager.setRoundStart(1);
 		manager.setRoundEnd(7);
 		expect(rounds(manager)).toEqual([[1, []], [2, ['A']], [3, ['B', 'C']], [4, []], [5, ['D']], [6, ['E']], [7, []]]);
-		expect(manager.shareText).toBe('休憩スケージュール\nR2 - A\nR3 - B\nR3 - C\nR5 - D\nR6 - E');
+		expect(manager.shareText).toBe('休憩スケジュール\nR2 - A\nR3 - B\nR3 - C\nR5 - D\nR6 - E');
 	});
 
 	it.each([
@@ -327,7 +327,7 @@ describe('rounds view and shared text follow the range', () => {
 		{ name: 'a start above the end', start: 6, end: 4 }
 	])('$name: the heading and one line feed', ({ start, end }) => {
 		const { manager } = setup({ ...saved, roundStart: start, roundEnd: end });
-		expect(manager.shareText).toBe('休憩スケージュール\n');
+		expect(manager.shareText).toBe('休憩スケジュール\n');
 	});
 
 	it('names edited after a rota change nothing in it', () => {

@@ -19,7 +19,7 @@ export function roundsView(schedule: readonly BreakEntry[], roundStart: number, 
 	return view;
 }
 
-export const SHARE_HEADING = '休憩スケージュール';
+export const SHARE_HEADING = '休憩スケジュール';
 
 /** The heading, then "R<round> - <name>" per entry of the view; a bare heading ends in a line feed. */
 export function breakShareText(view: readonly RoundOfBreaks[]): string {

@@ -60,7 +60,7 @@ describe('the search page', () => {
 		const ends = await page.evaluate(() => document.getAnimations().map((a) => Number(a.effect?.getComputedTiming().endTime)));
 		assert.ok(ends.length > 0 && ends.every((end) => Number.isFinite(end) && end <= 5_000), JSON.stringify(ends));
 
-		await page.getByPlaceholder('カード名やテキストをで検索...').fill('  ピカチュウ ex ');
+		await page.getByPlaceholder('カード名やテキストで検索...').fill('  ピカチュウ ex ');
 		await page.keyboard.press('Enter');
 		await cover.waitFor({ state: 'detached' });
 		const encoded = '%E3%83%94%E3%82%AB%E3%83%81%E3%83%A5%E3%82%A6%20ex';
@@ -93,7 +93,7 @@ describe('the search page', () => {
 		});
 
 		// Spaces only: the cover comes back over the empty searches.
-		await page.getByPlaceholder('カード名やテキストをで検索...').fill('\u3000 ');
+		await page.getByPlaceholder('カード名やテキストで検索...').fill('\u3000 ');
 		await page.getByRole('button', { name: '検索', exact: true }).click();
 		await cover.waitFor();
 		assert.match((await frames(page))[0]?.src ?? '', /keyword=&se_ta=/);
@@ -126,7 +126,7 @@ describe('the search page', () => {
 		await page.goto(`${site.origin}/app?page=card-search`, { waitUntil: 'networkidle' });
 		assert.deepEqual((await frames(page)).map((f) => f.title), ['Q&A検索']);
 		assert.match((await frames(page))[0]?.src ?? '', /freeword=%E3%83%8A/);
-		assert.equal(await page.getByPlaceholder('カード名やテキストをで検索...').inputValue(), 'ナンジャモ');
+		assert.equal(await page.getByPlaceholder('カード名やテキストで検索...').inputValue(), 'ナンジャモ');
 		assert.deepEqual(errors, []);
 	});
 
