@@ -7,7 +7,7 @@
 //                                 [--states visible,covered,minimised] [--no-cpu] [--no-save]
 
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -19,6 +19,7 @@ import { cpuBetween, treeTicks } from './alert_lateness/process_cpu.mjs';
 import { PlainProgram } from './alert_lateness/program.mjs';
 import { ONBOARDING_KEY, TIMER_STATE_KEY, alertRound } from './alert_lateness/round_seed.mjs';
 import { STATES, enterState, isInState, windowState } from './alert_lateness/window_states.mjs';
+import { recordedPath, saveResult } from './results.mjs';
 
 const ALERTS_PER_ROUND = 5;
 /** From writing the record to the first alert: the program restarts and the state is set up in it. */
@@ -405,10 +406,6 @@ async function main() {
 
   if (settings.save) {
     const date = new Date();
-    const day = date.toISOString().slice(0, 10);
-    const dir = path.join(repoRoot, 'bench', 'results');
-    mkdirSync(dir, { recursive: true });
-    const file = path.join(dir, `alert_lateness-${day}.json`);
     const record = {
       date: date.toISOString(),
       machine: {
@@ -421,9 +418,8 @@ async function main() {
       commit: commit(),
       settings: {
         ...settings,
-        program: path.relative(repoRoot, settings.program).startsWith('..')
-          ? settings.program
-          : path.relative(repoRoot, settings.program),
+        program: recordedPath(settings.program),
+        floor: recordedPath(settings.floor),
         alertsPerRound: ALERTS_PER_ROUND,
         leadMs: LEAD_MS,
         settleMs: SETTLE_MS,
@@ -435,8 +431,7 @@ async function main() {
       cpu,
       runs,
     };
-    writeFileSync(file, `${JSON.stringify(record, null, 2)}\n`);
-    console.log(`saved ${path.relative(repoRoot, file)}`);
+    saveResult('alert_lateness', record, date);
   }
   const failed = runs.filter((r) => !r.ok).length + (settings.cpu ? CPU_STATES.length - Object.keys(cpu).length : 0);
   process.exitCode = failed ? 1 : 0;

@@ -7,13 +7,13 @@
 //   node bench/big_data.mjs [--program out/quillet] [--records 5000] [--runs 7] [--poll-seconds 15] [--no-save]
 
 import { randomUUID } from 'node:crypto';
-import { mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { App, Environment, Profile, appOrigin, repoRoot } from '../tests/e2e/desktop/harness.mjs';
 import { median } from './alert_lateness/lateness.mjs';
+import { recordedPath, saveResult } from './results.mjs';
 
 const TARGET = { pageMs: 300, pollMs: 5 };
 const RULING_LOG_KEY = 'quillet:ruling-log';
@@ -239,11 +239,7 @@ async function main() {
         `one count ${summary.countUnchangedMs} ms (target ≤ ${TARGET.pollMs}), the first after a save ${summary.countAfterSaveMs} ms`,
     );
     if (save) {
-      const dir = path.join(repoRoot, 'bench', 'results');
-      mkdirSync(dir, { recursive: true });
-      const file = path.join(dir, `big_data-${new Date().toISOString().slice(0, 10)}.json`);
-      writeFileSync(file, `${JSON.stringify({ program, records, runs, summary, results, loadavg: os.loadavg() }, null, 2)}\n`);
-      console.log(`saved ${path.relative(repoRoot, file)}`);
+      saveResult('big_data', { program: recordedPath(program), records, runs, summary, results, loadavg: os.loadavg() });
     }
   } finally {
     await app.dispose();

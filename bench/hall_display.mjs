@@ -5,7 +5,6 @@
 //
 //   node bench/hall_display.mjs [--program out/quillet] [--runs 3] [--cpu-seconds 30] [--no-save]
 
-import { mkdirSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -14,6 +13,7 @@ import { App, Environment, Profile, repoRoot } from '../tests/e2e/desktop/harnes
 import { cpuBetween, treeTicks } from './alert_lateness/process_cpu.mjs';
 import { ONBOARDING_KEY, TIMER_STATE_KEY, freshRound } from './alert_lateness/round_seed.mjs';
 import { treeMemory } from './hall_display/memory.mjs';
+import { recordedPath, saveResult } from './results.mjs';
 
 const SETTLE_MS = 5_000;
 const TARGET = { pssMiB: 40, cpuPercent: 0.5 };
@@ -117,11 +117,7 @@ async function main() {
       `both windows: ${summary.withDisplayCpuPercent} %\nload average ${os.loadavg().map((l) => l.toFixed(2)).join(' ')}`,
   );
   if (save) {
-    const dir = path.join(repoRoot, 'bench', 'results');
-    mkdirSync(dir, { recursive: true });
-    const file = path.join(dir, `hall_display-${new Date().toISOString().slice(0, 10)}.json`);
-    writeFileSync(file, `${JSON.stringify({ program, runs, cpuSeconds, summary, results, loadavg: os.loadavg() }, null, 2)}\n`);
-    console.log(`saved ${path.relative(repoRoot, file)}`);
+    saveResult('hall_display', { program: recordedPath(program), runs, cpuSeconds, summary, results, loadavg: os.loadavg() });
   }
 }
 

@@ -644,6 +644,13 @@ def measure(label: str, program: Path, session: Session, xdpy: XDisplay) -> Run:
 # --- report -------------------------------------------------------------------------------
 
 
+def recorded_path(path: Path) -> str:
+    """A path as a result file keeps it: relative to the checkout, or the file name alone for a
+    file outside it, so that a result says nothing of the machine it was measured on."""
+    path = path.resolve()
+    return str(path.relative_to(REPO)) if path.is_relative_to(REPO) and path != REPO else path.name
+
+
 def _file_size(path: Path) -> int | None:
     try:
         return path.stat().st_size
@@ -892,8 +899,8 @@ def main(argv: list[str] | None = None) -> int:
                 "memory_at_s": MEMORY_AT_S,
                 "poll_interval_ms": POLL_INTERVAL_S * 1000,
             },
-            "programs": {label: str(path) for label, path in programs.items()},
-            "bundle": str(bundle) if bundle is not None else None,
+            "programs": {label: recorded_path(path) for label, path in programs.items()},
+            "bundle": recorded_path(bundle) if bundle is not None else None,
             "sizes_bytes": sizes,
             "summary": summaries,
             "targets": targets,
