@@ -129,12 +129,17 @@ describe('the hall display reading of the timer record', () => {
 		{ startedAt: T0 - 10_300, now: T0, wait: 700 },
 		{ startedAt: T0 + 250, now: T0, wait: 250 }
 	])('the next change comes $wait ms after $now − $startedAt', ({ startedAt, now, wait }) => {
-		const record = loadHallSource(new MemoryStore(), now).record;
-		record.running = true;
-		record.timers['メインタイマー'] = { startedAt, pausedRemaining: null };
-		expect(msToNextChange(record, now)).toBe(wait);
-		record.running = false;
-		expect(msToNextChange(record, now)).toBeNull();
+		const source = loadHallSource(new MemoryStore(), now);
+		source.record.running = true;
+		source.record.timers['メインタイマー'] = { startedAt, pausedRemaining: null };
+		expect(msToNextChange(source, now)).toBe(wait);
+		source.record.running = false;
+		expect(msToNextChange(source, now)).toBeNull();
+		// Stopped after its called end, the overtime goes on counting from that end.
+		source.record.timers['メインタイマー'] = { startedAt: null, pausedRemaining: 0 };
+		source.record.roundStartedAt = startedAt - 100_000;
+		source.called = [{ round: 1, token: startedAt - 100_000, endedAt: startedAt, alerted: {} }];
+		expect(msToNextChange(source, now)).toBe(wait);
 	});
 });
 
@@ -198,7 +203,7 @@ describe('the hall display following the main window', () => {
 		}
 	);
 
-	it('lists the round\'s extended tables, with their ends while the round runs, and follows the log', () => {
+	it('lists the round\'s extended tables, with their ends while the round runs, follows the log, and keeps a called round\'s tables until they end', () => {
 		const clock = new FakeClock(T0);
 		const store = new MemoryStore();
 		const timer = mainWindow(clock, store);
@@ -217,16 +222,16 @@ describe('the hall display following the main window', () => {
 		const stop = follower.start();
 
 		expect(follower.reading.extensions).toEqual([
-			{ table: '5', minutes: 1, endsAt: null },
-			{ table: '12', minutes: 5, endsAt: null }
+			{ table: '5', minutes: 1, round: 3, endsAt: null, current: true },
+			{ table: '12', minutes: 5, round: 3, endsAt: null, current: true }
 		]);
 
 		timer.start();
 		clock.advance(IDLE_CHECK_MS + TICK_MARGIN_MS);
 		const mainEnd = T0 + 1500_000;
 		expect(follower.reading.extensions).toEqual([
-			{ table: '5', minutes: 1, endsAt: mainEnd + 60_000 },
-			{ table: '12', minutes: 5, endsAt: mainEnd + 300_000 }
+			{ table: '5', minutes: 1, round: 3, endsAt: mainEnd + 60_000, current: true },
+			{ table: '12', minutes: 5, round: 3, endsAt: mainEnd + 300_000, current: true }
 		]);
 
 		// Within a second of the write: the next tick lands just after the shown second changes.
@@ -234,8 +239,13 @@ describe('the hall display following the main window', () => {
 		clock.advance(1010);
 		expect(follower.reading.extensions.map((row) => row.table)).toEqual(['5']);
 
+		// Reset in extra time: the next round is on the counter, table 5 plays on to its end.
+		clock.advance(mainEnd + 30_000 - clock.now());
 		timer.reset();
 		clock.advance(1010);
+		expect(follower.reading.round).toBe(4);
+		expect(follower.reading.extensions).toEqual([{ table: '5', minutes: 1, round: 3, endsAt: mainEnd + 60_000, current: false }]);
+		clock.advance(30_000);
 		expect(follower.reading.extensions).toEqual([]);
 		stop();
 	});

@@ -45,7 +45,7 @@ export class HallFollower {
 		this.#ticker = new DrawingTicker({
 			clock,
 			visibility,
-			nextChange: () => msToNextChange(this.#source.record, this.#clock.now()) ?? IDLE_CHECK_MS,
+			nextChange: () => msToNextChange(this.#source, this.#clock.now()) ?? IDLE_CHECK_MS,
 			tick: () => this.#read()
 		});
 		this.#texts = storedTexts(store);

@@ -4,10 +4,11 @@
  * figure derives from the stored instants and the clock, so it always agrees with the main window.
  */
 import { readStored, type KeyValueStore } from '$lib/storage';
-import { extensionBoard, extendedTables, type BoardRow, type ExtendedTable } from 'ui/rulings/extension-board';
+import { extendedTables, type ExtendedTable } from 'ui/rulings/extension-board';
 import { RULING_LOG_KEY } from 'ui/rulings/ruling-record';
-import { mainTimerDue } from 'ui/timer/alerts';
+import { CALLED_ROUNDS_KEY, repairCalledRounds, type CalledRound } from 'ui/timer/called-rounds';
 import { displayReading, type DisplayReading } from 'ui/timer/display';
+import { boardRows, tableEnds, type TableEnd, type TablesOfRound } from 'ui/timer/extension-ends';
 import { NOTIFICATION_PREFS_KEY, repairPrefs } from 'ui/timer/notification-prefs';
 import { TIMER_STATE_KEY, repairTimerRecord, type TimerRecord } from 'ui/timer/timer-record';
 import { MAIN_TIMER, durationFor, isDisabled, msToNextShownChange, type TimerName } from 'ui/timer/timers';
@@ -29,15 +30,17 @@ export interface HallReading {
 	overtime: boolean;
 	subs: HallSubTimer[];
 	look: HallLook;
-	/** The round's extended tables, with their end while the main timer runs. */
-	extensions: BoardRow[];
+	/** The round's extended tables, and an earlier round's until they end, each with its end when known. */
+	extensions: TableEnd[];
 }
 
 /** The stored texts the display follows; a change of either means reading again. */
 export interface HallSource {
 	record: TimerRecord;
 	secondsBefore: number;
-	tables: ExtendedTable[];
+	called: CalledRound[];
+	/** The tables granted extra time in each round, from the stored log. */
+	tablesOf: TablesOfRound;
 }
 
 export const HALL_SUB_TIMERS: readonly { name: TimerName; label: string }[] = [
@@ -47,7 +50,7 @@ export const HALL_SUB_TIMERS: readonly { name: TimerName; label: string }[] = [
 ];
 
 /** The keys whose change another window may announce through the store's events. */
-export const FOLLOWED_KEYS: readonly string[] = [TIMER_STATE_KEY, NOTIFICATION_PREFS_KEY, RULING_LOG_KEY];
+export const FOLLOWED_KEYS: readonly string[] = [TIMER_STATE_KEY, NOTIFICATION_PREFS_KEY, RULING_LOG_KEY, CALLED_ROUNDS_KEY];
 
 /** The raw stored texts, compared to tell whether anything changed since the last reading. */
 export function storedTexts(store: KeyValueStore | null): string {
@@ -65,15 +68,30 @@ function parsed(text: string | null): unknown {
 
 /** Loads what the display follows; anything unreadable gives the defaults, as in the main window. */
 export function loadHallSource(store: KeyValueStore | null, now: number): HallSource {
-	const record = repairTimerRecord(parsed(readStored(TIMER_STATE_KEY, store)), now);
+	const log = parsed(readStored(RULING_LOG_KEY, store)) ?? [];
+	const byRound = new Map<number, ExtendedTable[]>();
+	const tablesOf = (round: number) => {
+		const known = byRound.get(round);
+		if (known) return known;
+		const tables = extendedTables(log, round);
+		byRound.set(round, tables);
+		return tables;
+	};
 	return {
-		record,
+		record: repairTimerRecord(parsed(readStored(TIMER_STATE_KEY, store)), now),
 		secondsBefore: repairPrefs(parsed(readStored(NOTIFICATION_PREFS_KEY, store))).secondsBefore,
-		tables: extendedTables(parsed(readStored(RULING_LOG_KEY, store)) ?? [], record.round)
+		called: repairCalledRounds(parsed(readStored(CALLED_ROUNDS_KEY, store)), now),
+		tablesOf
 	};
 }
 
-export function readHall({ record, secondsBefore, tables }: HallSource, now: number): HallReading {
+/** When the record's own run reached its end; null before that. */
+function calledEnd({ record, called }: HallSource): number | null {
+	return record.roundStartedAt === null ? null : (called.find((entry) => entry.token === record.roundStartedAt)?.endedAt ?? null);
+}
+
+export function readHall(source: HallSource, now: number): HallReading {
+	const { record, secondsBefore, called, tablesOf } = source;
 	const { baseSeconds, running } = record;
 	const main = displayReading(
 		{
@@ -82,7 +100,8 @@ export function readHall({ record, secondsBefore, tables }: HallSource, now: num
 			running,
 			disabled: false,
 			countsOvertime: true,
-			warnAt: secondsBefore
+			warnAt: secondsBefore,
+			endedAt: calledEnd(source)
 		},
 		now
 	);
@@ -108,11 +127,18 @@ export function readHall({ record, secondsBefore, tables }: HallSource, now: num
 		overtime: main.finished,
 		subs,
 		look: main.finished ? 'finished' : main.warning ? 'warning' : 'normal',
-		extensions: extensionBoard(tables, running ? mainTimerDue(record) : null)
+		extensions: boardRows(tableEnds(record, called, tablesOf), now)
 	};
 }
 
-/** Milliseconds until a running timer's shown second next changes, or null while nothing runs. */
-export function msToNextChange(record: TimerRecord, now: number): number | null {
-	return record.running ? msToNextShownChange(record.timers, now) : null;
+/**
+ * Milliseconds until a shown second next changes: a running timer's, or the overtime of a round
+ * stopped after its called end; null while nothing counts.
+ */
+export function msToNextChange(source: HallSource, now: number): number | null {
+	const { record } = source;
+	if (record.running) return msToNextShownChange(record.timers, now);
+	const endedAt = calledEnd(source);
+	if (endedAt === null || record.timers[MAIN_TIMER].pausedRemaining !== 0) return null;
+	return msToNextShownChange({ [MAIN_TIMER]: { startedAt: endedAt, pausedRemaining: null } }, now);
 }

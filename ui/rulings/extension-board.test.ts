@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { RULING_LOG_KEY } from './ruling-record';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
-import { clockTime, extendedTables, extensionBoard, readRulingLogText } from './extension-board';
+import { clockTime, extendedTables, readRulingLogText } from './extension-board';
 
 /** A saved record as the ruling page writes it; `draft` fields override the extended R3 ruling. */
 function ruling(table: string, draft: Record<string, unknown> = {}, record: Record<string, unknown> = {}) {
@@ -58,24 +58,7 @@ describe('extended tables of a round', () => {
 	});
 });
 
-describe('board', () => {
-	const end = Date.UTC(2026, 8, 6, 10, 50, 30);
-	const tables = [
-		{ table: '5', minutes: 2 },
-		{ table: '12', minutes: 5 }
-	];
-
-	it('gives each table its end after the main timer', () => {
-		expect(extensionBoard(tables, end)).toEqual([
-			{ table: '5', minutes: 2, endsAt: end + 2 * 60_000 },
-			{ table: '12', minutes: 5, endsAt: end + 5 * 60_000 }
-		]);
-	});
-
-	it('has no ends while the main timer is not running', () => {
-		expect(extensionBoard(tables, null).map((row) => row.endsAt)).toEqual([null, null]);
-	});
-
+describe('clock time', () => {
 	it('shows an end as local clock time with seconds', () => {
 		expect(clockTime(new Date(2026, 8, 6, 9, 5, 7).getTime())).toBe('09:05:07');
 	});
@@ -162,7 +145,7 @@ describe('feed from the stored log', () => {
 		expect(source.tables(4)).toEqual([]);
 	});
 
-	it('hands out the same list until the log or the round changes', () => {
+	it('hands out the same list for each round until the log changes', () => {
 		const { kv, feed: source } = feed(JSON.stringify([ruling('12')]));
 		const first = source.tables(3);
 		expect(source.tables(3)).toBe(first);
@@ -170,8 +153,11 @@ describe('feed from the stored log', () => {
 		const second = source.tables(3);
 		expect(second).not.toBe(first);
 		expect(second).toEqual([{ table: '5', minutes: 3 }, { table: '12', minutes: 3 }]);
-		expect(source.tables(4)).toEqual([]);
-		expect(source.tables(3)).not.toBe(second);
+		// Rounds asked for in turn (the round on the counter and a called one) keep their lists.
+		const fourth = source.tables(4);
+		expect(fourth).toEqual([]);
+		expect(source.tables(3)).toBe(second);
+		expect(source.tables(4)).toBe(fourth);
 	});
 
 	it('a store that throws gives no tables', () => {

@@ -1,10 +1,9 @@
 /**
- * The tables that play on after the round's main timer: from the saved rulings of the timer's
- * round that granted a time extension, one entry per table with its minutes added up, and the
- * clock time each table ends. Reads only the few record fields it needs, so records of any
+ * The tables that play on after a round's main timer: from the saved rulings of a round that
+ * granted a time extension, one entry per table with its minutes added up, and the clock time a
+ * table ends. Reads only the few record fields it needs, so records of any
  * version, and anything in the log that is not a record, pass without harm.
  */
-import { isInstant } from '$lib/clock';
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
 import { RULING_LOG_KEY } from './ruling-record';
 import type { ExtendedTable } from 'ui/timer/alerts';
@@ -23,12 +22,6 @@ interface ExtensionFields {
 		hasExtension?: unknown;
 		extension?: unknown;
 	} | null;
-}
-
-/** One line of the board. */
-export interface BoardRow extends ExtendedTable {
-	/** When the table's time is up: the main timer's end plus its minutes; null while it isn't running. */
-	endsAt: number | null;
 }
 
 /** The raw stored log text; null when absent or the store can't be read. */
@@ -82,15 +75,6 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 		// Less than a thousandth of a minute in all, or more than a number holds, extends nothing.
 		.filter(({ minutes }) => minutes > 0 && Number.isFinite(minutes))
 		.sort((a, b) => a.minutes - b.minutes || byTableNumber(a.table, b.table));
-}
-
-/** The board's lines; `mainEndsAt` is the running main timer's end, or null. */
-export function extensionBoard(tables: readonly ExtendedTable[], mainEndsAt: number | null): BoardRow[] {
-	return tables.map((t) => {
-		const end = mainEndsAt === null ? null : mainEndsAt + t.minutes * 60_000;
-		// An end past any date (minutes typed far too many) is shown as none rather than stopping the board.
-		return { ...t, endsAt: isInstant(end) ? end : null };
-	});
 }
 
 const twoDigits = (value: number) => String(value).padStart(2, '0');

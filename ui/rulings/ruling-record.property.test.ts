@@ -22,7 +22,8 @@ import { loadHallSource } from 'ui/display/hall-reading';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
 import { rulingsCsv } from './csv';
-import { extendedTables, extensionBoard } from './extension-board';
+import { extendedTables } from './extension-board';
+import { tableEnds, type EndsTimer } from 'ui/timer/extension-ends';
 import { clockTime } from './local-time';
 import { CATEGORY_CHOICES, MAX_PLAYERS, PENALTIES } from './ruling-choices';
 import { RulingReport } from './ruling-report.svelte';
@@ -352,6 +353,14 @@ describe('the extended tables read from the stored log', () => {
 		fc.array(fc.oneof(extensionRecord, shapedRecord), { maxLength: 6 }).map(jsonText),
 		anyString
 	);
+	/** A round on the counter whose running main timer ends at `end`. */
+	const calledAt = (end: number): EndsTimer => ({
+		running: true,
+		round: 3,
+		roundStartedAt: end - 60_000,
+		baseSeconds: 60,
+		timers: { メインタイマー: { startedAt: end - 60_000, pausedRemaining: null } } as EndsTimer['timers']
+	});
 	const collate = new Intl.Collator('ja', { numeric: true }).compare;
 	const byTable = (a: string, b: string) => collate(a, b) || (a < b ? -1 : a > b ? 1 : 0);
 
@@ -366,7 +375,7 @@ describe('the extended tables read from the stored log', () => {
 					expect(table).toBe(table.normalize('NFKC').trim());
 					expect(minutes, 'minutes').toSatisfy((value: number) => Number.isFinite(value) && value > 0);
 				}
-				for (const row of extensionBoard(tables, Date.UTC(2026, 8, 6, 10, 0))) {
+				for (const row of tableEnds(calledAt(Date.UTC(2026, 8, 6, 10, 0)), [], () => tables)) {
 					if (row.endsAt !== null) expect(new Date(row.endsAt).toISOString()).toMatch(/^\d{4}-/);
 				}
 				for (const [earlier, later] of tables.slice(1).map((t, i) => [tables[i]!, t] as const)) {
@@ -381,13 +390,13 @@ describe('the extended tables read from the stored log', () => {
 			fc.property(storedLog, (text) => {
 				const store = new MemoryStore({ [TIMER_STATE_KEY]: '{"round":3}', [RULING_LOG_KEY]: text });
 				const feed = new ExtendedTableFeed(new FakeClock(), () => readStored(RULING_LOG_KEY, store), extendedTables);
-				expect(loadHallSource(store, 0).tables).toEqual(feed.tables(3));
+				expect(loadHallSource(store, 0).tablesOf(3)).toEqual(feed.tables(3));
 			})
 		);
 	});
 
 	it('shows no end for a table extended past any date', () => {
-		const [row] = extensionBoard([{ table: '12', minutes: 1e308 }], Date.UTC(2026, 8, 6, 10, 0));
+		const [row] = tableEnds(calledAt(Date.UTC(2026, 8, 6, 10, 0)), [], () => [{ table: '12', minutes: 1e308 }]);
 		expect(row?.endsAt).toBeNull();
 	});
 

@@ -4,6 +4,7 @@ import { deliveryKey, planAlerts, upcomingAlerts, type Alert } from './alerts';
 import { FiringLoop, runFiringCheck, type FiringEffects, type FiringState } from './firing-check';
 import { HandOver, type AlertScheduler } from './hand-over';
 import { TIMER_STATE_KEY } from './timer-record';
+import { tableEnds, type TableEnd } from './extension-ends';
 import { TimerStore } from './timer-store.svelte';
 import { MAIN_TIMER } from './timers';
 
@@ -244,7 +245,7 @@ describe('firing check between alerts', () => {
 		{
 			name: 'a new table list in overtime adds a table that ends a second later',
 			changeAt: 190,
-			change: { tables: [{ table: '9', minutes: 0.1 }] },
+			change: { tables: [{ table: '9', minutes: 0.1, round: 1, endsAt: T + 191 * S, current: true }] },
 			fired: ['tone 3', 'show 1040 sound']
 		}
 	])('a tick after the plan’s inputs change plans again: $name', ({ changeAt, change, fired }) => {
@@ -368,60 +369,49 @@ describe('hand-over', () => {
 
 describe('extended tables', () => {
 	const tables = [
-		{ table: '12', minutes: 5 },
 		{ table: '3', minutes: 2 },
-		{ table: '7', minutes: 2 }
+		{ table: '7', minutes: 2 },
+		{ table: '12', minutes: 5 }
 	];
 	const end = T + 1500 * S;
 	const afterMain = (alerts: Alert[]) => alerts.filter((a) => a.id >= 1040);
+	/** The tables' ends as the controller reads them: round 3's, from the store and its called rounds. */
+	const endsOf = (store: TimerStore, list = tables) => tableEnds(store, store.calledRounds, (r) => (r === store.round ? list : []));
+	const at = (table: string, seconds: number, round = 3): TableEnd => ({ table, minutes: 1, round, endsAt: end + seconds * S, current: true });
 
-	it('plans one alert per table at the main timer’s end plus its minutes, in the order they end', () => {
-		const { store } = round();
+	it('plans one alert per table at its end, in the order they end', () => {
+		const { store } = round(1500, { round: 3 });
 		store.start(T);
-		const plan = afterMain(planAlerts(store, { ...defaults, muted: false }, tables));
-		expect(plan.map((a) => [a.id, a.key, a.at - end, a.body, a.title, a.sound, a.kind])).toEqual([
-			[1040, '卓3', 120 * S, '卓3の延長時間が終了しました', 'Quillet', true, 'expire'],
-			[1041, '卓7', 120 * S, '卓7の延長時間が終了しました', 'Quillet', true, 'expire'],
-			[1042, '卓12', 300 * S, '卓12の延長時間が終了しました', 'Quillet', true, 'expire']
+		const plan = afterMain(planAlerts(store, { ...defaults, muted: false }, endsOf(store)));
+		expect(plan.map((a) => [a.id, a.key, a.at - end, a.body, a.title, a.sound, a.kind, a.table])).toEqual([
+			[1040, '卓3', 120 * S, '卓3の延長時間が終了しました', 'Quillet', true, 'expire', { round: 3, table: '3' }],
+			[1041, '卓7', 120 * S, '卓7の延長時間が終了しました', 'Quillet', true, 'expire', { round: 3, table: '7' }],
+			[1042, '卓12', 300 * S, '卓12の延長時間が終了しました', 'Quillet', true, 'expire', { round: 3, table: '12' }]
 		]);
 		// Two tables ending together, and a table whose place moved, keep distinct deliveries.
 		expect(new Set(plan.map(deliveryKey)).size).toBe(3);
 		expect(deliveryKey(plan[0]!)).toBe(`1040:${end + 120 * S}:卓3`);
 	});
 
-	it.each([
-		{ name: 'paused', setup: (s: TimerStore, c: FakeClock) => (s.start(), c.advance(10 * S), s.stop()) },
-		{ name: 'never started', setup: () => {} },
-		{ name: 'limit 0', base: 0, setup: (s: TimerStore) => s.start(T) }
-	])('plans nothing for tables while the main timer is $name', ({ base, setup }) => {
-		const { store, clock } = round(base);
-		setup(store, clock);
-		expect(afterMain(planAlerts(store, defaults, tables))).toEqual([]);
-	});
-
-	it('follows a pause: the tables move with the main timer', () => {
-		const { store, clock } = round();
-		store.start();
-		clock.advance(100 * S);
-		store.stop();
-		clock.advance(60 * S);
-		store.start();
-		expect(afterMain(planAlerts(store, defaults, tables))[0]!.at).toBe(end + 60 * S + 120 * S);
+	it('plans nothing for a table without an end, and the same table of two rounds apart', () => {
+		const plan = planAlerts(round().store, defaults, [{ ...at('1', 0), endsAt: null }, at('12', 60, 3), at('12', 30, 4)]);
+		expect(plan.map((a) => [a.id, a.table, a.at - end])).toEqual([
+			[1040, { round: 4, table: '12' }, 30 * S],
+			[1041, { round: 3, table: '12' }, 60 * S]
+		]);
 	});
 
 	it('alerts the first 60 tables to end when there are more', () => {
-		const { store } = round();
-		store.start(T);
-		const many = Array.from({ length: 61 }, (_, i) => ({ table: String(i + 1), minutes: 61 - i }));
-		const plan = afterMain(planAlerts(store, defaults, many));
+		const many = Array.from({ length: 61 }, (_, i) => at(String(i + 1), 61 - i));
+		const plan = afterMain(planAlerts(round().store, defaults, many));
 		expect(plan).toHaveLength(60);
 		expect(plan.at(-1)).toMatchObject({ id: 1099, key: '卓2' });
 	});
 
 	it('a fake round: each table fires once at its end, with the tone when sound is on', () => {
-		const { store, clock } = round(185);
+		const { store, clock } = round(185, { round: 3 });
 		const { calls, fx } = effects();
-		const loop = new FiringLoop(clock, store, () => state({ tables }), fx);
+		const loop = new FiringLoop(clock, store, () => state({ tables: endsOf(store) }), fx);
 		store.subscribe(() => loop.changed());
 		store.start();
 		clock.advance(185 * S);
@@ -433,37 +423,48 @@ describe('extended tables', () => {
 		expect(calls).toEqual(['tone 3', 'show 1040 sound', 'tone 3', 'show 1041 sound']);
 		clock.advance(600 * S);
 		expect(calls).toEqual(['tone 3', 'show 1040 sound', 'tone 3', 'show 1041 sound', 'tone 3', 'show 1042 sound']);
-		expect(store.hasNotified('卓12', 'expire')).toBe(true);
+		expect(store.tableAlerted(3, '12', T + 485 * S)).toBe(true);
+		// Nothing is left to come: the check rests.
+		expect(clock.armed).toBe(1);
+		store.stop();
+		expect(clock.armed).toBe(0);
 		loop.dispose();
 	});
 
 	it('missed while closed: shown silently once at the next start, and never again', () => {
-		const running = { running: true, roundStartedAt: T, timers: { [MAIN_TIMER]: { startedAt: T, pausedRemaining: null } } };
+		const running = { running: true, round: 3, roundStartedAt: T, timers: { [MAIN_TIMER]: { startedAt: T, pausedRemaining: null } } };
 		const first = round(1500, running);
 		const { calls, fx } = effects();
-		runFiringCheck(first.store, state({ tables }), fx, end + 400 * S);
-		runFiringCheck(first.store, state({ tables }), fx, end + 401 * S);
-		const reopened = new TimerStore({ clock: first.clock, store: first.kv });
-		runFiringCheck(reopened, state({ tables }), fx, end + 402 * S);
+		const check = (store: TimerStore, now: number) => {
+			store.recordTimeCalled(now);
+			runFiringCheck(store, state({ tables: endsOf(store) }), fx, now);
+		};
+		check(first.store, end + 400 * S);
+		check(first.store, end + 401 * S);
+		check(new TimerStore({ clock: first.clock, store: first.kv }), end + 402 * S);
 		expect(calls).toEqual(['show 1001', 'show 1002', 'show 1040', 'show 1041', 'show 1042']);
 	});
 
 	it('the marks belong to the round: the next round’s tables fire again', () => {
-		const { store, clock } = round(60);
+		const { store, clock } = round(60, { round: 3 });
 		const { calls, fx } = effects();
-		store.start(T);
-		runFiringCheck(store, state({ tables: [tables[0]!] }), fx, T + 60 * S + 300 * S);
+		const loop = new FiringLoop(clock, store, () => state({ tables: endsOf(store, [tables[2]!]) }), fx);
+		store.subscribe(() => loop.changed());
+		store.start();
+		clock.advance(60 * S + 300 * S);
 		store.reset();
 		clock.advance(S);
 		store.start();
-		runFiringCheck(store, state({ tables: [tables[0]!] }), fx, clock.now() + 360 * S);
+		clock.advance(360 * S);
 		expect(calls.filter((c) => c.startsWith('show 1040'))).toEqual(['show 1040 sound', 'show 1040 sound']);
+		loop.dispose();
 	});
 
 	it('upcoming leaves out tables already alerted and hands the rest over', () => {
-		const { store } = round();
+		const { store } = round(1500, { round: 3 });
 		store.start(T);
-		store.markNotified('卓3', 'expire');
-		expect(upcomingAlerts(store, defaults, end, tables).map((a) => a.key)).toEqual(['卓7', '卓12']);
+		store.recordTimeCalled(end);
+		store.markTableAlerted(3, '3', end + 120 * S);
+		expect(upcomingAlerts(store, defaults, end, endsOf(store)).map((a) => a.key)).toEqual(['卓7', '卓12']);
 	});
 });

@@ -16,10 +16,11 @@ import {
 	type TimerState
 } from './timers';
 import type { AlertKind } from './timer-store.svelte';
+import type { TableEnd } from './extension-ends';
 
 export const ALERT_TITLE = 'Quillet';
 
-/** A table of the current round that plays on after the main timer's end. */
+/** A table that plays on after the main timer's end of the round its minutes were granted in. */
 export interface ExtendedTable {
 	/** The table number as written in the rulings, trimmed. */
 	table: string;
@@ -47,6 +48,8 @@ export interface Alert {
 	title: string;
 	body: string;
 	sound: boolean;
+	/** An extended table's alert: the table and the round its minutes were granted in. */
+	table?: { round: number; table: string };
 }
 
 export interface PlannedTimers {
@@ -56,7 +59,13 @@ export interface PlannedTimers {
 
 export interface MarkedTimers extends PlannedTimers {
 	hasNotified(name: AlertKey, kind: AlertKind): boolean;
+	/** The alert of `table` of `round` ending at `at` (or later) has gone out. */
+	tableAlerted(round: number, table: string, at: number): boolean;
 }
+
+/** Whether an alert of the plan has gone out already. */
+export const alreadyFired = (timer: MarkedTimers, a: Alert): boolean =>
+	a.table ? timer.tableAlerted(a.table.round, a.table.table, a.at) : timer.hasNotified(a.key, a.kind);
 
 export interface AlertPrefs {
 	readonly muted: boolean;
@@ -82,28 +91,28 @@ export function mainTimerDue(timer: PlannedTimers): number | null {
 	return startedAt === null || timer.baseSeconds <= 0 ? null : startedAt + timer.baseSeconds * 1000;
 }
 
-function tableAlerts(mainDue: number, tables: readonly ExtendedTable[], sound: boolean): Alert[] {
+function tableAlerts(tables: readonly TableEnd[], sound: boolean): Alert[] {
 	return tables
-		.map(({ table, minutes }) => ({ table, at: Math.round(mainDue + minutes * 60_000) }))
-		.sort((a, b) => a.at - b.at)
+		.filter((t): t is TableEnd & { endsAt: number } => t.endsAt !== null)
+		.sort((a, b) => a.endsAt - b.endsAt)
 		.slice(0, MAX_TABLE_ALERTS)
-		.map(({ table, at }, index) => ({
+		.map(({ table, round, endsAt }, index) => ({
 			id: FIRST_TABLE_ALERT_ID + index,
 			key: tableAlertKey(table),
 			kind: 'expire' as const,
-			at,
+			at: endsAt,
 			title: ALERT_TITLE,
 			body: `卓${table}の延長時間が終了しました`,
-			sound
+			sound,
+			table: { round, table }
 		}));
 }
 
 /**
  * Every alert of the running timers, already due or not, in timer order, then the extended
- * tables of the round (those of the current round only: the caller picks them) in the order they
- * end.
+ * tables that have an end (the caller reads them, running round or not) in the order they end.
  */
-export function planAlerts(timer: PlannedTimers, prefs: AlertPrefs, tables: readonly ExtendedTable[] = []): Alert[] {
+export function planAlerts(timer: PlannedTimers, prefs: AlertPrefs, tables: readonly TableEnd[] = []): Alert[] {
 	const sound = !prefs.muted;
 	const before = prefs.secondsBefore;
 	const plan: Alert[] = [];
@@ -117,8 +126,7 @@ export function planAlerts(timer: PlannedTimers, prefs: AlertPrefs, tables: read
 		}
 		plan.push(alert(name, 'expire', due, sound));
 	}
-	const mainDue = mainTimerDue(timer);
-	if (mainDue !== null) plan.push(...tableAlerts(mainDue, tables, sound));
+	plan.push(...tableAlerts(tables, sound));
 	return plan;
 }
 
@@ -127,15 +135,15 @@ export function upcomingAlerts(
 	timer: MarkedTimers,
 	prefs: AlertPrefs,
 	now: number,
-	tables: readonly ExtendedTable[] = []
+	tables: readonly TableEnd[] = []
 ): Alert[] {
-	return planAlerts(timer, prefs, tables).filter((a) => a.at > now && !timer.hasNotified(a.key, a.kind));
+	return planAlerts(timer, prefs, tables).filter((a) => a.at > now && !alreadyFired(timer, a));
 }
 
 /**
- * One delivery of one alert; a pause and resume moves the alert to a new key. A table's id
- * follows its place among the round's tables, which a new ruling can change, so its key names the
- * table too.
+ * One delivery of one alert; a pause and resume moves the alert to a new key, and so do more
+ * minutes for a table. A table's id follows its place among the tables, which a new ruling can
+ * change, so its key names the table too.
  */
 export const deliveryKey = (a: Pick<Alert, 'id' | 'at'> & { key?: AlertKey }): string =>
 	a.key === undefined || isTimerName(a.key) ? `${a.id}:${a.at}` : `${a.id}:${a.at}:${a.key}`;

@@ -16,6 +16,11 @@ export interface DisplayInput {
 	warnAt?: number;
 	/** The dial's label; the spoken label falls back to "タイマー". */
 	label?: string;
+	/**
+	 * When the timer's time was called, if it was: a round stopped after its end goes on counting
+	 * its overtime from there, as the hall does.
+	 */
+	endedAt?: number | null;
 }
 
 export interface DisplayReading {
@@ -32,12 +37,14 @@ const minutes = (seconds: number) => pad(Math.floor(seconds / 60));
 const seconds = (total: number) => pad(total % 60);
 
 export function displayReading(input: DisplayInput, now: number): DisplayReading {
-	const { duration, state, running, disabled, countsOvertime, warnAt } = input;
+	const { duration, state, running, disabled, countsOvertime, warnAt, endedAt } = input;
 	let value: number;
 	let overtime = 0;
 	if (disabled) value = duration;
-	else if (!running) value = state.pausedRemaining ?? duration;
-	else if (state.startedAt === null) value = duration;
+	else if (!running) {
+		value = state.pausedRemaining ?? duration;
+		if (countsOvertime && value === 0 && endedAt != null) overtime = Math.max(0, Math.floor((now - endedAt) / 1000));
+	} else if (state.startedAt === null) value = duration;
 	else {
 		const left = duration - (now - state.startedAt) / 1000;
 		value = Math.max(0, Math.ceil(left));

@@ -1,8 +1,8 @@
 /**
- * The extended tables of the timer's round, read from the stored ruling log. Reading goes
- * through a cache of the stored text, so each firing check costs one store read; while the log and
- * the round stay the same it hands out the same list, by which the firing check sees that nothing
- * changed. Watchers poll the store every 3 s while the page is shown, since the ruling page writes
+ * The extended tables of each round, read from the stored ruling log. Reading goes through a
+ * cache of the stored text, so each firing check costs one store read per round it asks for; while
+ * the log stays the same it hands out the same list for a round, by which the firing check sees
+ * that nothing changed. Watchers poll the store every 3 s while the page is shown, since the ruling page writes
  * it in this same page and no storage event tells; another page's writes come as storage events.
  */
 import type { Cancel, Clock } from '$lib/clock';
@@ -13,8 +13,7 @@ import type { ExtendedTable } from './alerts';
 export const EXTENSION_POLL_MS = 3000;
 
 export interface ExtendedTableSource {
-	/** The extended tables of `round` as the log stands now: the same list until the log or the
-	 * round changes. */
+	/** The extended tables of `round` as the log stands now: the same list until the log changes. */
 	tables(round: number): readonly ExtendedTable[];
 	/** Calls `changed` within 3 s of every change of the stored log made while the page is shown, and
 	 * at once when it is shown again after a change; returns the stop. */
@@ -27,7 +26,8 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	readonly #compute: (log: unknown, round: number) => ExtendedTable[];
 	#text: string | null = null;
 	#log: unknown = undefined;
-	#last: { log: unknown; round: number; tables: readonly ExtendedTable[] } | null = null;
+	/** The lists handed out for the parsed log `#log`, by round. */
+	#byRound = new Map<number, readonly ExtendedTable[]>();
 
 	readonly #visibility: PageVisibility;
 	readonly #otherPages: StoreEvents;
@@ -48,10 +48,10 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 
 	tables(round: number): readonly ExtendedTable[] {
 		const log = this.#parsed(this.#readText());
-		const last = this.#last;
-		if (last && last.log === log && last.round === round) return last.tables;
+		const known = this.#byRound.get(round);
+		if (known) return known;
 		const tables = this.#compute(log, round);
-		this.#last = { log, round, tables };
+		this.#byRound.set(round, tables);
 		return tables;
 	}
 
@@ -75,6 +75,7 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	#parsed(text: string | null): unknown {
 		if (text === this.#text && this.#log !== undefined) return this.#log;
 		this.#text = text;
+		this.#byRound = new Map();
 		try {
 			this.#log = text === null ? [] : (JSON.parse(text) as unknown);
 		} catch {

@@ -1,12 +1,14 @@
 /**
  * Looks once a second for alerts that have fallen due, marks each in the timer store so it never
  * fires twice, and plays the tone, vibrates or shows the notification. Alerts that fell due while
- * the program was closed fire at the first check: marked and shown, but silent.
+ * the program was closed fire at the first check: marked and shown, but silent. The round's own
+ * alerts come while it runs; an extended table's whenever its end comes, running round or not.
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { MAIN_TIMER, type AlertKey } from './timers';
 import type { AlertKind } from './timer-store.svelte';
-import { planAlerts, type Alert, type AlertPrefs, type ExtendedTable, type MarkedTimers } from './alerts';
+import { alreadyFired, planAlerts, type Alert, type AlertPrefs, type MarkedTimers } from './alerts';
+import type { TableEnd } from './extension-ends';
 
 export const FIRING_CHECK_MS = 1000;
 /** Only alerts fired at most this long after their due instant sound or vibrate. */
@@ -17,6 +19,9 @@ export type HostKind = 'desktop' | 'browser' | 'mobile';
 export interface FiringTimers extends MarkedTimers {
 	readonly running: boolean;
 	markNotified(name: AlertKey, kind: AlertKind): void;
+	markTableAlerted(round: number, table: string, at: number): void;
+	/** Keeps the running round's end once it has passed, so its tables' ends stay where they are. */
+	recordTimeCalled(now: number): void;
 }
 
 export interface FiringState {
@@ -25,8 +30,8 @@ export interface FiringState {
 	/** The controller's flags: notifications on and, for `armed`, permitted. */
 	enabled: boolean;
 	armed: boolean;
-	/** The round's extended tables; none when omitted. */
-	tables?: readonly ExtendedTable[];
+	/** The extended tables and their ends; none when omitted. */
+	tables?: readonly TableEnd[];
 }
 
 export interface FiringEffects {
@@ -41,7 +46,8 @@ export function toneCount(a: Pick<Alert, 'key' | 'kind'>): number {
 }
 
 function fire(a: Alert, fresh: boolean, timer: FiringTimers, state: FiringState, effects: FiringEffects): void {
-	timer.markNotified(a.key, a.kind);
+	if (a.table) timer.markTableAlerted(a.table.round, a.table.table, a.at);
+	else timer.markNotified(a.key, a.kind);
 	const mobile = state.host === 'mobile';
 	// The mobile system's notification carries its own sound; the tone stands in only when
 	// notifications are off there.
@@ -52,15 +58,13 @@ function fire(a: Alert, fresh: boolean, timer: FiringTimers, state: FiringState,
 }
 
 /**
- * One check at `now`: fires every due, unmarked alert of the running round, in plan order. Returns
- * the instant of the earliest alert still to come (Infinity when none is left; null when the round
- * is not running).
+ * One check at `now`: fires every due, unmarked alert, in plan order. Returns the instant of the
+ * earliest alert still to come (Infinity when none is left).
  */
-export function runFiringCheck(timer: FiringTimers, state: FiringState, effects: FiringEffects, now: number): number | null {
-	if (!timer.running) return null;
+export function runFiringCheck(timer: FiringTimers, state: FiringState, effects: FiringEffects, now: number): number {
 	let nextDue = Infinity;
 	for (const a of planAlerts(timer, state.prefs, state.tables)) {
-		if (timer.hasNotified(a.key, a.kind)) continue;
+		if (alreadyFired(timer, a)) continue;
 		if (a.at > now) nextDue = Math.min(nextDue, a.at);
 		else fire(a, now - a.at <= FRESH_WINDOW_MS, timer, state, effects);
 	}
@@ -78,13 +82,14 @@ interface QuietSpell {
 }
 
 /**
- * Runs the check when the round starts running and every second while it runs. Call `changed`
- * after every change of the timer store, and `check` when the page becomes visible again.
+ * Runs the check at once after every change and every second while the round runs or an extended
+ * table's alert is still to come. Call `changed` after every change of the timer store or the
+ * tables, and `check` when the page becomes visible again.
  *
  * Between alerts a tick only compares the clock with the next alert's instant: planning the round
  * every second, hidden or shown, kept the page's allocator and JIT busy for a whole round. Prefs
- * and tables are compared by identity, since the settings and the table feed hand out new objects
- * when they change.
+ * and tables are compared by identity, since the settings and the table reading hand out new
+ * objects when they change.
  */
 export class FiringLoop {
 	readonly #clock: Clock;
@@ -103,33 +108,40 @@ export class FiringLoop {
 	}
 
 	changed(): void {
+		if (this.#checking) return;
 		this.#quiet = null;
-		if (this.#timer.running && !this.#stopTicking) {
-			this.#stopTicking = this.#clock.every(FIRING_CHECK_MS, () => this.check());
-			this.check();
-		} else if (!this.#timer.running && this.#stopTicking) {
-			this.#stopTicking();
-			this.#stopTicking = null;
-		}
+		this.check();
 	}
 
 	check(): void {
 		// Marking an alert changes the store, which calls `changed` again from inside the check.
 		if (this.#checking) return;
 		this.#checking = true;
+		let nextDue = Infinity;
 		try {
-			const state = this.#state();
 			const now = this.#clock.now();
+			this.#timer.recordTimeCalled(now);
+			const state = this.#state();
 			const quiet = this.#quiet;
 			if (quiet && now < quiet.nextDue && quiet.prefs === state.prefs && quiet.tables === state.tables) return;
 			this.#quiet = null;
-			const nextDue = runFiringCheck(this.#timer, state, this.#effects, now);
+			nextDue = runFiringCheck(this.#timer, state, this.#effects, now);
 			// Marking an alert changes the store and clears the spell; the plan read above still holds.
-			if (nextDue !== null) this.#quiet = { nextDue, prefs: state.prefs, tables: state.tables };
+			this.#quiet = { nextDue, prefs: state.prefs, tables: state.tables };
 		} catch (error) {
 			console.error('[notif] firing check failed', error);
 		} finally {
 			this.#checking = false;
+			this.#tickWhile(this.#timer.running || (this.#quiet?.nextDue ?? nextDue) < Infinity);
+		}
+	}
+
+	#tickWhile(needed: boolean): void {
+		if (needed && !this.#stopTicking) {
+			this.#stopTicking = this.#clock.every(FIRING_CHECK_MS, () => this.check());
+		} else if (!needed && this.#stopTicking) {
+			this.#stopTicking();
+			this.#stopTicking = null;
 		}
 	}
 

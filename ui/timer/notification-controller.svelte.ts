@@ -7,6 +7,7 @@
 import type { Cancel, Clock } from '$lib/clock';
 import { upcomingAlerts, type Alert } from './alerts';
 import { noExtendedTables, type ExtendedTableSource } from './extended-tables';
+import { TableEndsReading, type TableEnd } from './extension-ends';
 import { FiringLoop, type FiringEffects, type FiringState, type HostKind } from './firing-check';
 import { HandOver, type AlertScheduler, type HandOverPlan } from './hand-over';
 import type { NotificationSettings } from './notification-settings.svelte';
@@ -21,6 +22,12 @@ export interface ScreenHolds {
 /** Runs `visible` whenever the page becomes visible again or is shown again. */
 export type VisibleAgainSignals = (visible: () => void) => Cancel;
 
+/**
+ * How long the start waits for the permission's answer before it plans anyway: alerts missed
+ * while the program was closed are shown when the answer comes in time, only marked otherwise.
+ */
+export const PERMISSION_WAIT_MS = 2000;
+
 export interface ControllerDeps {
 	clock: Clock;
 	timer: TimerStore;
@@ -32,7 +39,7 @@ export interface ControllerDeps {
 	vibrate: (type: 'success' | 'warning') => void;
 	holds: ScreenHolds;
 	visibleAgain: VisibleAgainSignals;
-	/** The tables of the round granted extra time; none when omitted. */
+	/** The tables granted extra time, per round; none when omitted. */
 	extendedTables?: ExtendedTableSource;
 }
 
@@ -46,6 +53,7 @@ export class NotificationController {
 	#stops: Cancel[] = [];
 	#started: Promise<void> | null = null;
 	readonly #tables: ExtendedTableSource;
+	readonly #ends = new TableEndsReading();
 
 	constructor(deps: ControllerDeps) {
 		this.#deps = deps;
@@ -55,7 +63,8 @@ export class NotificationController {
 
 	/**
 	 * Starts the controller once; later calls return the same start. The first firing check waits
-	 * for the permission, so alerts missed while the program was closed are shown, not only marked.
+	 * for the permission, at most `PERMISSION_WAIT_MS`, so alerts missed while the program was
+	 * closed are shown, not only marked, and a host that never answers still gets its alerts.
 	 */
 	init(): Promise<void> {
 		this.#started ??= this.#start();
@@ -79,30 +88,47 @@ export class NotificationController {
 		this.#handOver.changed();
 
 		this.#stops.push(settings.subscribe(() => this.#handOver?.changed()));
-		await settings.refreshPermission();
+		await this.#permissionOrTimeout();
 
 		this.#firing = new FiringLoop(clock, timer, () => this.#firingState(), this.#effects(scheduler));
 		this.#stops.push(
 			timer.subscribe(() => this.#timerChanged()),
 			this.#deps.visibleAgain(() => void this.#visibleAgain()),
-			// A ruling that grants or drops a table's extra time changes the round's plan.
-			this.#tables.watch(() => this.#handOver?.changed())
+			// A ruling that grants or drops a table's extra time changes the plan.
+			this.#tables.watch(() => {
+				this.#handOver?.changed();
+				this.#firing?.changed();
+			})
 		);
 		this.#timerChanged();
 	}
 
+	async #permissionOrTimeout(): Promise<void> {
+		let stopWaiting: (() => void) | undefined;
+		const waited = new Promise<void>((resolve) => (stopWaiting = this.#deps.clock.after(PERMISSION_WAIT_MS, resolve)));
+		try {
+			await Promise.race([this.#deps.settings.refreshPermission(), waited]);
+		} finally {
+			stopWaiting?.();
+		}
+	}
+
+	/** Every extended table with its end, the running round's and those of called rounds. */
+	tableEnds(): readonly TableEnd[] {
+		const { timer } = this.#deps;
+		return this.#ends.read(timer, timer.calledRounds, (round) => this.#tables.tables(round));
+	}
+
 	#plan(): HandOverPlan {
 		const { timer, settings, clock } = this.#deps;
-		return {
-			deliver: timer.running && settings.armed,
-			upcoming: upcomingAlerts(timer, settings.prefs, clock.now(), this.#tables.tables(timer.round))
-		};
+		const upcoming = upcomingAlerts(timer, settings.prefs, clock.now(), this.tableEnds());
+		// A stopped round still hands over the alerts of tables playing on.
+		return { deliver: settings.armed && (timer.running || upcoming.length > 0), upcoming };
 	}
 
 	#firingState(): FiringState {
 		const { settings, host } = this.#deps;
-		const tables = this.#tables.tables(this.#deps.timer.round);
-		return { host, prefs: settings.prefs, enabled: settings.enabled, armed: settings.armed, tables };
+		return { host, prefs: settings.prefs, enabled: settings.enabled, armed: settings.armed, tables: this.tableEnds() };
 	}
 
 	#effects(scheduler: AlertScheduler): FiringEffects {

@@ -3,7 +3,7 @@ import { FakeClock, MemoryStore } from '$lib/testing/fakes';
 import type { Alert } from './alerts';
 import { DesktopAlertScheduler, type DesktopNotifier } from './desktop-scheduler';
 import type { AlertScheduler } from './hand-over';
-import { NotificationController } from './notification-controller.svelte';
+import { NotificationController, PERMISSION_WAIT_MS } from './notification-controller.svelte';
 import { NOTIFICATION_PREFS_KEY } from './notification-prefs';
 import { NotificationSettings } from './notification-settings.svelte';
 import type { PermissionHost, PermissionState } from './permission';
@@ -151,7 +151,7 @@ describe('the notification controller', () => {
 		s.host.hold();
 		const started = s.controller.init();
 		// Nothing is fired before the permission is known, or the alerts would only be marked.
-		s.clock.advance(2000);
+		s.clock.advance(PERMISSION_WAIT_MS - 100);
 		expect(s.recording.shown).toEqual([]);
 		s.release();
 		await started;
@@ -167,6 +167,24 @@ describe('the notification controller', () => {
 		s.clock.advance(5000);
 		expect(s.recording.shown).toHaveLength(5);
 		expect(s.timer.hasNotified('メインタイマー', 'expire')).toBe(true);
+	});
+
+	it('a permission that never answers holds the alerts back no longer than the wait', async () => {
+		const s = setup({ record: runningRound(1499 * 1000), prefs: { version: 2, muted: false } });
+		s.host.hold();
+		void s.controller.init();
+		s.clock.advance(PERMISSION_WAIT_MS);
+		await settle();
+		// The round's end fell due during the wait: its tone sounds at once; unarmed, nothing is shown.
+		expect(s.timer.hasNotified('メインタイマー', 'expire')).toBe(true);
+		expect(s.tones).toEqual([6]);
+		expect(s.recording.shown).toEqual([]);
+		// The answer that comes at last arms the schedule.
+		s.release();
+		await settle();
+		s.clock.advance(100);
+		expect(s.recording.calls.at(-1)).toBe('sync ');
+		expect(s.settings.armed).toBe(true);
 	});
 
 	it('plays the tone with a fresh alert when sound is on', async () => {

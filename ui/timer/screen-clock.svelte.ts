@@ -1,13 +1,14 @@
 /**
  * The instant the timer screen draws: refreshed on each whole second a running timer's digits
- * change and at once after every change of the timer store. Nothing ticks while the page is
+ * change (or a stopped round's overtime, which counts from its called end) and at once after
+ * every change of the timer store. Nothing ticks while the page is
  * hidden; showing it again redraws at once. Readings always derive from the stored instants.
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { DrawingTicker } from '$lib/drawing-ticker';
 import type { PageVisibility } from '$lib/visibility';
 import type { TimerStore } from './timer-store.svelte';
-import { msToNextShownChange } from './timers';
+import { MAIN_TIMER, msToNextShownChange } from './timers';
 
 export class ScreenClock {
 	now = $state(0);
@@ -22,9 +23,17 @@ export class ScreenClock {
 		this.#ticker = new DrawingTicker({
 			clock,
 			visibility,
-			nextChange: () => (this.#timer.running ? msToNextShownChange(this.#timer.timers, this.#clock.now()) : null),
+			nextChange: () => this.#nextChange(this.#clock.now()),
 			tick: () => (this.now = this.#clock.now())
 		});
+	}
+
+	#nextChange(now: number): number | null {
+		const timer = this.#timer;
+		if (timer.running) return msToNextShownChange(timer.timers, now);
+		const endedAt = timer.mainEndedAt;
+		if (endedAt === null || timer.timers[MAIN_TIMER].pausedRemaining !== 0) return null;
+		return msToNextShownChange({ [MAIN_TIMER]: { startedAt: endedAt, pausedRemaining: null } }, now);
 	}
 
 	/** Starts following the store; the returned function stops every timer. */

@@ -3,9 +3,24 @@
  * the round's first start and the marks of alerts already fired. Time is measured against the
  * wall clock from stored instants, so a round keeps counting while the program is closed or the
  * machine sleeps. The record is saved after every change.
+ *
+ * Once the main timer has passed its end, the store keeps that instant as the round's called time
+ * (beside its record), before any stop, reset, new limit or round step could lose it: extended
+ * tables count from it, and a round stopped after its end resumes with its overtime still
+ * counting from it.
  */
 import { systemClock, type Clock } from '$lib/clock';
 import { pageStore, readStoredJson, writeStored, type KeyValueStore } from '$lib/storage';
+import { mainTimerDue } from './alerts';
+import {
+	CALLED_ROUNDS_KEY,
+	markTableAlerted,
+	pruneCalledRounds,
+	repairCalledRounds,
+	serialiseCalledRounds,
+	tableAlerted,
+	type CalledRound
+} from './called-rounds';
 import {
 	TIMER_STATE_KEY,
 	idleTimers,
@@ -53,6 +68,7 @@ export class TimerStore {
 	#timers: Readonly<Record<TimerName, TimerState>> = $state.raw(idleTimers());
 	#notified: Readonly<Record<string, number>> = $state.raw({});
 	#roundStartedAt: number | null = $state(null);
+	#called: readonly CalledRound[] = $state.raw([]);
 
 	readonly #clock: Clock;
 	readonly #store: KeyValueStore | null;
@@ -68,6 +84,7 @@ export class TimerStore {
 		this.#timers = record.timers;
 		this.#notified = record.notified;
 		this.#roundStartedAt = record.roundStartedAt;
+		this.#called = repairCalledRounds(readStoredJson(CALLED_ROUNDS_KEY, store), clock.now());
 	}
 
 	get running(): boolean {
@@ -89,6 +106,15 @@ export class TimerStore {
 	get roundToken(): number {
 		return this.#roundStartedAt ?? 0;
 	}
+	/** The rounds whose time has been called, newest first. */
+	get calledRounds(): readonly CalledRound[] {
+		return this.#called;
+	}
+	/** When the current run's main timer reached its end; null before that. */
+	get mainEndedAt(): number | null {
+		const token = this.#roundStartedAt;
+		return token === null ? null : (this.#called.find((entry) => entry.token === token)?.endedAt ?? null);
+	}
 
 	get round(): number {
 		return this.#round;
@@ -98,6 +124,7 @@ export class TimerStore {
 		if (!Number.isFinite(value)) return;
 		const round = Math.max(1, Math.trunc(value));
 		if (round === this.#round) return;
+		this.#keepCalledTime(this.#clock.now());
 		this.#round = round;
 		this.#changed();
 	}
@@ -114,13 +141,23 @@ export class TimerStore {
 		return remainingSeconds(this.#timers[MAIN_TIMER], this.durationFor(MAIN_TIMER), now);
 	}
 
-	/** Starts or resumes the round; every enabled timer starts from the same instant. */
+	/**
+	 * Starts or resumes the round; every enabled timer starts from the same instant. A round stopped
+	 * after its called end resumes from that end, so its overtime goes on counting from it.
+	 */
 	start(now = this.#clock.now()): void {
 		const timers = { ...this.#timers };
+		const endedAt = this.mainEndedAt;
+		const main = timers[MAIN_TIMER];
+		const fromEnd = endedAt !== null && main.startedAt === null && main.pausedRemaining === 0;
 		for (const name of this.#enabledTimers()) {
 			const state = timers[name];
 			if (state.startedAt !== null) continue;
 			const duration = this.durationFor(name);
+			if (fromEnd && state.pausedRemaining === 0) {
+				timers[name] = { startedAt: endedAt - this.durationFor(MAIN_TIMER) * 1000, pausedRemaining: null };
+				continue;
+			}
 			timers[name] =
 				state.pausedRemaining !== null
 					? { startedAt: now - (duration - state.pausedRemaining) * 1000, pausedRemaining: null }
@@ -135,6 +172,7 @@ export class TimerStore {
 	/** Pauses every running timer at its whole seconds left. */
 	stop(): void {
 		const now = this.#clock.now();
+		this.#keepCalledTime(now);
 		const timers = { ...this.#timers };
 		for (const name of this.#enabledTimers()) {
 			const state = timers[name];
@@ -151,6 +189,7 @@ export class TimerStore {
 
 	/** Ends the round and readies the next; a round never started keeps its number. */
 	reset(): void {
+		this.#keepCalledTime(this.#clock.now());
 		if (this.#roundStartedAt !== null) this.#round += 1;
 		this.#running = false;
 		this.#roundStartedAt = null;
@@ -164,6 +203,7 @@ export class TimerStore {
 		if (!Number.isFinite(seconds)) return;
 		const base = clampBaseSeconds(seconds);
 		if (base === this.#baseSeconds) return;
+		this.#keepCalledTime(this.#clock.now());
 		this.#baseSeconds = base;
 		this.#running = false;
 		this.#timers = idleTimers();
@@ -178,6 +218,45 @@ export class TimerStore {
 
 	hasNotified(name: AlertKey, kind: AlertKind): boolean {
 		return this.#notified[markOf(name, kind)] === this.roundToken;
+	}
+
+	markTableAlerted(round: number, table: string, at: number): void {
+		const called = markTableAlerted(this.#called, round, table, at);
+		if (called === this.#called) return;
+		this.#called = called;
+		this.#changed();
+	}
+
+	tableAlerted(round: number, table: string, at: number): boolean {
+		return tableAlerted(this.#called, round, table, at);
+	}
+
+	/** Keeps the running round's end once `now` has passed it; nothing before that. */
+	recordTimeCalled(now = this.#clock.now()): void {
+		if (this.#keepCalledTime(now)) this.#changed();
+	}
+
+	/** Records the called end when it has passed; true when the called rounds changed. */
+	#keepCalledTime(now: number): boolean {
+		const token = this.#roundStartedAt;
+		const due = this.#running && token !== null ? mainTimerDue(this) : null;
+		if (due === null || token === null || due > now) return false;
+		const own = this.#called.find((entry) => entry.token === token);
+		if (own?.endedAt === due) return false;
+		// A run restarted under a new limit is called again at its new end; its tables follow it.
+		const entry: CalledRound = own ? { ...own, endedAt: due } : { round: this.#round, token, endedAt: due, alerted: this.#legacyTableMarks(token, now) };
+		this.#called = pruneCalledRounds([entry, ...this.#called.filter((c) => c !== own && c.round !== entry.round)], now);
+		return true;
+	}
+
+	/** Tables marked in the timer's own record by an earlier version: their alert went out before now. */
+	#legacyTableMarks(token: number, now: number): Record<string, number> {
+		const alerted: Record<string, number> = {};
+		for (const [mark, markToken] of Object.entries(this.#notified)) {
+			const table = /^卓(.+):expire$/.exec(mark)?.[1];
+			if (table !== undefined && markToken === token) alerted[table] = now;
+		}
+		return alerted;
 	}
 
 	/** The whole store as its saved record. */
@@ -195,6 +274,7 @@ export class TimerStore {
 	persist(): void {
 		// A refused write leaves the timer working in memory.
 		writeStored(TIMER_STATE_KEY, serialiseTimerRecord(this.snapshot()), this.#store);
+		writeStored(CALLED_ROUNDS_KEY, serialiseCalledRounds(this.#called), this.#store);
 	}
 
 	read(now: number): TimerStoreReading {

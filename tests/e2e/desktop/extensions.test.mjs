@@ -10,6 +10,7 @@ const TIMER_KEY = 'quillet:timer-state';
 const PREFS_KEY = 'quillet:notification-prefs';
 const LOG_KEY = 'quillet:ruling-log';
 const MAIN = 'メインタイマー';
+const CALLED_KEY = 'quillet:called-rounds';
 
 /** The profile's download folder, set the way a desktop session sets it. */
 async function downloadsIn(profile) {
@@ -219,77 +220,119 @@ describe('saving files and extended tables', () => {
 
   it('alerts an extended table of a seeded round at its own end, once', () =>
     withApp(environment, null, async (app) => {
-      await app.waitForPage();
-      // The main timer ended a while ago and marked its alerts; table 12 was granted one minute,
-      // which ends 30 s from now (a restart under load takes a while).
-      const mainStart = Date.now() - 1_500_000 - 60_000 + 30_000;
-      const roundStartedAt = mainStart;
-      const notified = Object.fromEntries(
-        [`${MAIN}:warning`, `${MAIN}:expire`, '残り10分まで:expire', '残り5分まで:expire', '残り3分まで:expire'].map((mark) => [
-          mark,
-          roundStartedAt,
-        ]),
-      );
-      const timer = {
-        running: true,
-        baseSeconds: 1500,
-        round: 3,
-        timers: { [MAIN]: { startedAt: mainStart, pausedRemaining: null } },
-        notified,
-        roundStartedAt,
-      };
-      const ruling = (id, table, round, minutes) => ({
-        id,
-        type: 'ruling',
-        matchType: `R${round}`,
-        timestamp: Date.now(),
-        text: `R${round}｜卓番: ${table}｜延長 +${minutes}分`,
-        tableNumber: table,
-        draft: { mode: 'ruling', roundType: 'round', round: String(round), tableNumber: table, extension: minutes, hasExtension: true },
-      });
-      const log = [ruling('a', '12', 3, 1), ruling('b', '7', 2, 1), ruling('c', '5', 3, 30)];
-      await app.browser.execute(
-        (keys, values) => {
-          localStorage.setItem('quillet-onboarding-completed', '1');
-          keys.forEach((key, i) => localStorage.setItem(key, values[i]));
-        },
-        [TIMER_KEY, PREFS_KEY, LOG_KEY],
-        [JSON.stringify(timer), JSON.stringify({ version: 2, enabled: true, secondsBefore: 30, muted: false, haptics: true }), JSON.stringify(log)],
-      );
-      await app.restart();
-      await app.waitForPage();
-      await environment.clearNotifications();
-
-      const board = await app.browser.$('[data-extension-board]');
-      await board.waitForDisplayed({ timeout: 5_000 });
-      const rows = await app.browser.execute(() =>
-        [...document.querySelectorAll('[data-extension-table]')].map((row) => [
-          row.getAttribute('data-extension-table'),
-          row.children[1].textContent.trim(),
-          row.querySelector('time')?.getAttribute('datetime'),
-        ]),
-      );
-      const endOf = (minutes) => new Date(mainStart + 1_500_000 + minutes * 60_000).toISOString();
+      // Table 12 was granted one minute, which ends 30 s from now (a restart under load takes a while).
+      const mainEnd = await seedRoundInExtraTime(app, environment, 30_000);
+      const rows = await boardRows(app);
       assert.deepEqual(rows, [
-        ['12', '+1分', endOf(1)],
-        ['5', '+30分', endOf(30)],
+        ['12', '3', '+1分', new Date(mainEnd + 60_000).toISOString()],
+        ['5', '3', '+30分', new Date(mainEnd + 30 * 60_000).toISOString()],
       ]);
 
-      assert.ok(Date.now() < mainStart + 1_500_000 + 60_000 - 1_000, 'the restart took too long to see the alert come');
-      const deadline = mainStart + 1_500_000 + 60_000 + 6_000;
-      let sent = [];
-      while (Date.now() < deadline) {
-        sent = await environment.notifications();
-        if (sent.length > 0) break;
-        await delay(100);
-      }
-      await delay(2_500);
-      sent = await environment.notifications();
+      const sent = await tableAlerts(environment, mainEnd + 60_000);
       assert.deepEqual(
         sent.map(({ summary, body, hints }) => ({ summary, body, sound: hints['sound-name'] })),
         [{ summary: 'Quillet', body: '卓12の延長時間が終了しました', sound: 'message-new-instant' }],
       );
-      const stored = await app.browser.execute((key) => JSON.parse(localStorage.getItem(key)), TIMER_KEY);
-      assert.equal(stored.notified['卓12:expire'], roundStartedAt);
+      const called = await app.browser.execute((key) => JSON.parse(localStorage.getItem(key)), CALLED_KEY);
+      assert.deepEqual(called.rounds.map(({ round, endedAt, alerted }) => [round, endedAt, alerted['12']]), [[3, mainEnd, mainEnd + 60_000]]);
+    }));
+
+  it('keeps a table in extra time on the board and alerts it at its end after ストップ and 次のラウンド', () =>
+    withApp(environment, null, async (app) => {
+      const mainEnd = await seedRoundInExtraTime(app, environment, 25_000);
+      await pressButton(app, 'ストップ');
+      await (await app.browser.$('button[aria-label="次のラウンド"]')).click();
+      await app.browser.waitUntil(async () => (await (await app.browser.$('[data-round-label]')).getText()) === 'Round 4', {
+        timeout: 5_000,
+        timeoutMsg: 'the counter did not move to round 4',
+      });
+      // Past the board's poll of the log: the rows stay.
+      await delay(3_500);
+      assert.deepEqual(await boardRows(app), [
+        ['12', '3', '+1分', new Date(mainEnd + 60_000).toISOString()],
+        ['5', '3', '+30分', new Date(mainEnd + 30 * 60_000).toISOString()],
+      ]);
+      assert.equal(await app.browser.execute(() => document.querySelectorAll('[data-extension-earlier]').length), 2);
+
+      const sent = await tableAlerts(environment, mainEnd + 60_000);
+      assert.deepEqual(
+        sent.map(({ body }) => body),
+        ['卓12の延長時間が終了しました'],
+      );
+      assert.ok(Math.abs(sent[0].time * 1000 - (mainEnd + 60_000)) < 3_000, `the alert came ${sent[0].time * 1000 - (mainEnd + 60_000)} ms from its end`);
+      // Table 12's end has passed: it leaves the board; table 5 plays on.
+      await app.browser.waitUntil(async () => (await boardRows(app)).length === 1, { timeout: 5_000, timeoutMsg: 'table 12 stayed on the board' });
+      assert.deepEqual((await boardRows(app)).map(([table]) => table), ['5']);
     }));
 });
+
+/**
+ * Seeds round 3 whose main timer ended a while ago with its alerts marked, table 12 granted one
+ * minute that ends `left` ms from now, table 5 thirty minutes and table 7 of round 2 one; restarts
+ * the program on it and waits for the board. Returns the instant the main timer ended.
+ */
+async function seedRoundInExtraTime(app, environment, left) {
+  await app.waitForPage();
+  const mainEnd = Date.now() - 60_000 + left;
+  const roundStartedAt = mainEnd - 1_500_000;
+  const notified = Object.fromEntries(
+    [`${MAIN}:warning`, `${MAIN}:expire`, '残り10分まで:expire', '残り5分まで:expire', '残り3分まで:expire'].map((mark) => [mark, roundStartedAt]),
+  );
+  const timer = {
+    running: true,
+    baseSeconds: 1500,
+    round: 3,
+    timers: { [MAIN]: { startedAt: roundStartedAt, pausedRemaining: null } },
+    notified,
+    roundStartedAt,
+  };
+  const log = [
+    storedRuling({ id: 'a', table: '12', round: 3, minutes: 1 }),
+    storedRuling({ id: 'b', table: '7', round: 2, minutes: 1 }),
+    storedRuling({ id: 'c', table: '5', round: 3, minutes: 30 }),
+  ];
+  await app.browser.execute(
+    (keys, values) => {
+      localStorage.setItem('quillet-onboarding-completed', '1');
+      keys.forEach((key, i) => localStorage.setItem(key, values[i]));
+    },
+    [TIMER_KEY, PREFS_KEY, LOG_KEY],
+    [JSON.stringify(timer), JSON.stringify({ version: 2, enabled: true, secondsBefore: 30, muted: false, haptics: true }), JSON.stringify(log)],
+  );
+  await app.restart();
+  await app.waitForPage();
+  await environment.clearNotifications();
+  await (await app.browser.$('[data-extension-board]')).waitForDisplayed({ timeout: 5_000 });
+  assert.ok(Date.now() < mainEnd + 60_000 - 1_000, 'the restart took too long to see the alert come');
+  return mainEnd;
+}
+
+/** The board's rows: table, round, minutes, end. */
+function boardRows(app) {
+  return app.browser.execute(() =>
+    [...document.querySelectorAll('[data-extension-table]')].map((row) => [
+      row.getAttribute('data-extension-table'),
+      row.getAttribute('data-extension-round'),
+      row.children[1].textContent.trim(),
+      row.querySelector('time')?.getAttribute('datetime'),
+    ]),
+  );
+}
+
+/** Every notification sent until 6 s after `due`, waited for a further 2.5 s to catch a second one; each with its time. */
+async function tableAlerts(environment, due) {
+  const deadline = due + 6_000;
+  const sent = async () =>
+    (await environment.notificationCalls())
+      .filter((call) => call.method === 'Notify')
+      .map(({ time, args: [, , , summary, body, , hints] }) => ({ time, summary, body, hints }));
+  while (Date.now() < deadline && (await sent()).length === 0) await delay(100);
+  await delay(2_500);
+  return sent();
+}
+
+async function pressButton(app, text) {
+  const button = await app.browser.$(`button=${text}`);
+  await button.waitForClickable({ timeout: 5_000 });
+  await button.click();
+}
