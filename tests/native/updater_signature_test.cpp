@@ -1,7 +1,10 @@
 // Signatures made by the real minisign command at test time.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/build_settings.hpp"
@@ -127,8 +130,24 @@ TEST_F(Minisigned, SignatureTextThatIsNotBase64) {
   EXPECT_EQ(signature.error().message, "the update signature is not base64 text");
 }
 
+// Key ids are stored little-endian; minisign prints them as a number, so ids with high zero
+// digits come out shorter than sixteen digits.
+TEST(MinisignKeyId, ReadsAsMinisignPrintsIt) {
+  using Id = std::array<std::uint8_t, 8>;
+  const std::pair<Id, const char*> cases[] = {
+      {{0xE1, 0x17, 0xA5, 0x36, 0xD7, 0x4D, 0x10, 0x04}, "4104DD736A517E1"},
+      {{0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01}, "123456789ABCDEF"},
+      {{0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "1"},
+      {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, "0"},
+      {{0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF0}, "F000000000000000"},
+      {{0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE}, "FEDCBA9876543210"},
+  };
+  for (const auto& [id, text] : cases) EXPECT_EQ(key_id_text(id), text);
+}
+
 TEST_F(Minisigned, ShipsAReadableKeyAndRefusesMalformedKeys) {
   EXPECT_TRUE(parse_public_key_setting(app::build_settings().updater_pubkey).ok());
+  // The id in the comment line minisign wrote ("untrusted comment: minisign public key <id>").
   EXPECT_EQ(key_id_text(key("a").key_id), lines(read_file(folder_ / "a.pub"))[0].substr(39));
 
   const std::string pub = read_file(folder_ / "a.pub");

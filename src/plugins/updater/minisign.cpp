@@ -3,6 +3,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -76,14 +77,12 @@ bool read_chunks(const std::filesystem::path& path, Take take) {
 }  // namespace
 
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id) {
-  // minisign stores the id little-endian and prints it as a number.
-  std::string text;
-  char digits[3];
-  for (auto it = key_id.rbegin(); it != key_id.rend(); ++it) {
-    std::snprintf(digits, sizeof digits, "%02X", *it);
-    text += digits;
-  }
-  return text;
+  // minisign stores the id little-endian and prints it as a number, without leading zeros.
+  std::uint64_t id = 0;
+  for (auto it = key_id.rbegin(); it != key_id.rend(); ++it) id = (id << 8U) | *it;
+  char digits[17];
+  std::snprintf(digits, sizeof digits, "%" PRIX64, id);
+  return digits;
 }
 
 Result<PublicKey> parse_public_key_file(std::string_view text) {

@@ -21,7 +21,7 @@ Result<PublicKey> parse_public_key_file(std::string_view text);
 // Reads the updater's key setting: the base64 of a public-key file.
 Result<PublicKey> parse_public_key_setting(std::string_view base64);
 
-// The key id as minisign prints it (16 upper-case hex digits).
+// The key id as minisign prints it: upper-case hex digits without leading zeros.
 std::string key_id_text(const std::array<std::uint8_t, 8>& key_id);
 
 // A parsed minisign signature file.
