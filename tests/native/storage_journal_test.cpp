@@ -98,6 +98,52 @@ TEST_F(JournalFile, AppendsEachChangeAndCompactsAtTheRunsFirstAndOnceItOutgrowsI
   EXPECT_EQ(next.load(), (std::vector<Change>{removal("draft")}));
 }
 
+// Whatever write fails, the journal stops for the run and leaves nothing to play back: the
+// previous run's values must never go back over what the store saved since.
+TEST_F(JournalFile, AFailedWriteLeavesNothingToPlayBackAndEndsTheRun) {
+  const auto path = dir_ / "data" / journal_file_name;
+  auto temporary = path;
+  temporary += ".tmp";
+  struct Case {
+    const char* name;
+    bool first_change_goes_through;
+    void (*break_it)(const fs::path& journal, const fs::path& temporary);
+  };
+  const Case cases[] = {
+      // The run's first change rewrites the file through a temporary file it can't make.
+      {"the rewrite at the run's first change", false,
+       [](const fs::path&, const fs::path& beside) { fs::create_directories(beside / "taken"); }},
+      // A later change can't be added to the file.
+      {"an append", true,
+       [](const fs::path& journal, const fs::path&) {
+         fs::remove(journal);
+         fs::create_directories(journal);
+       }},
+  };
+  for (const auto& [name, first_change_goes_through, break_it] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_);
+    {
+      Journal previous(path);
+      ASSERT_TRUE(previous.record(set("quillet:ruling-log", "[old]")).ok());
+    }
+    Journal journal(path);
+    if (first_change_goes_through) {
+      ASSERT_TRUE(journal.record(set("quillet:timer-state", "{}")).ok());
+    }
+    break_it(path, temporary);
+
+    EXPECT_FALSE(journal.record(set("quillet:ruling-log", "[new]")).ok());
+    fs::remove_all(temporary);
+    if (fs::is_directory(path)) fs::remove_all(path);
+    // Nothing more is written this run, not even the marks of values it could not take.
+    EXPECT_FALSE(journal.record(set("quillet:ruling-log", "[newer]")).ok());
+    EXPECT_FALSE(journal.record(forgotten("quillet:ruling-log")).ok());
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_TRUE(Journal(path).load().empty());
+  }
+}
+
 TEST(StorageJournal, ReplayScriptCarriesEveryTextAsAsciiWithItsRunToken) {
   const auto script = replay_script({set("k", "</script>\u2028\"x\"値"), removal("gone")}, "run-1");
   for (const char c : script) EXPECT_LT(static_cast<unsigned char>(c), 0x80U) << script;

@@ -1,5 +1,6 @@
 #include "plugins/storage_journal/storage_journal.hpp"
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -122,7 +123,7 @@ Status Journal::compact() {
   return ok_status();
 }
 
-Status Journal::record(const Change& change) {
+Status Journal::append(const Change& change) {
   if (!compacted_bytes_ || appended_bytes_ > 2 * *compacted_bytes_ + slack_bytes_) {
     if (auto compacted = compact(); !compacted) return compacted;
   }
@@ -133,6 +134,24 @@ Status Journal::record(const Change& change) {
   if (!out) return Error{"cannot write " + path_.string()};
   appended_bytes_ += line.size();
   return ok_status();
+}
+
+void Journal::give_up(const Error& why) {
+  given_up_ = Error{"the storage journal is off for this run (" + why.message + ")"};
+  std::fprintf(stderr, "[storage] %s\n", given_up_->message.c_str());
+  std::error_code error;
+  if (std::filesystem::remove(path_, error) || !error) return;
+  // A file that can't be deleted can perhaps still be emptied; a journal that can't be either
+  // is a folder that takes no writes at all, the store's included.
+  std::ofstream emptied(path_, std::ios::binary | std::ios::trunc);
+  if (!emptied) std::fprintf(stderr, "[storage] cannot delete or empty %s: %s\n", path_.c_str(), error.message().c_str());
+}
+
+Status Journal::record(const Change& change) {
+  if (given_up_) return *given_up_;
+  auto recorded = append(change);
+  if (!recorded) give_up(recorded.error());
+  return recorded;
 }
 
 void register_storage_journal_plugin(bridge::Router& router, Journal& journal) {

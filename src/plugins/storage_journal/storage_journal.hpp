@@ -42,6 +42,10 @@ std::string replay_script(const std::vector<Change>& changes, std::string_view r
 // Appended to at once on every change. The file is compacted to the latest change of each key
 // (replaced as a whole) at the run's first change and whenever the appended changes outgrow the
 // compacted part, so it stays within a few times the size of what it protects.
+//
+// A journal that misses a change would play an older value back over the store's newer one at
+// the next start, so the first write that fails ends it for the run: the file is deleted (or,
+// failing that, emptied) and every later change is refused. The store's own copy then stands.
 class Journal {
  public:
   explicit Journal(std::filesystem::path path, std::size_t slack_bytes = 1024 * 1024)
@@ -53,11 +57,14 @@ class Journal {
 
  private:
   Status compact();
+  Status append(const Change& change);
+  void give_up(const Error& why);
 
   std::filesystem::path path_;
   std::size_t slack_bytes_;
   std::optional<std::size_t> compacted_bytes_;  // unset until the run's first change
   std::size_t appended_bytes_ = 0;
+  std::optional<Error> given_up_;  // why the journal stopped for this run
 };
 
 void register_storage_journal_plugin(bridge::Router& router, Journal& journal);
