@@ -14,8 +14,9 @@ export function loadSavedUrl(store?: KeyValueStore | null): string {
 	if (current) return current;
 	const legacy = readStored(LEGACY_MATCHING_URL_KEY, store);
 	if (!legacy) return '';
-	writeStored(MATCHING_URL_KEY, legacy, store);
-	removeStored(LEGACY_MATCHING_URL_KEY, store);
+	// The old key goes only once the address stands under the new one: a full store keeps it
+	// where it was, to be moved at a later start.
+	if (writeStored(MATCHING_URL_KEY, legacy, store)) removeStored(LEGACY_MATCHING_URL_KEY, store);
 	return legacy;
 }
 

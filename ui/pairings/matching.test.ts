@@ -30,8 +30,8 @@ class StandInScan implements Scan {
 	}
 }
 
-function page(entries: Record<string, string> = {}) {
-	const store = new MemoryStore(entries);
+function page(stored: Record<string, string> | MemoryStore = {}) {
+	const store = stored instanceof MemoryStore ? stored : new MemoryStore(stored);
 	const held = new Set<KeepAwakeReason>();
 	const opened: string[] = [];
 	const scans: StandInScan[] = [];
@@ -98,17 +98,23 @@ describe('opening the page', () => {
 		expect(Object.fromEntries(store.values)).toEqual(after);
 	});
 
+	it('keeps the older key when the address cannot be written under the new one', () => {
+		const store = new MemoryStore({ [LEGACY_MATCHING_URL_KEY]: SAVED });
+		store.full = true;
+		const { matching } = page(store);
+		expect([matching.view, matching.savedUrl]).toEqual(['ready', SAVED]);
+		expect(Object.fromEntries(store.values)).toEqual({ [LEGACY_MATCHING_URL_KEY]: SAVED });
+
+		// A later start with room moves it.
+		store.full = false;
+		page(store);
+		expect(Object.fromEntries(store.values)).toEqual({ [MATCHING_URL_KEY]: SAVED });
+	});
+
 	it('opens in the input view when the store throws', () => {
 		const store = new MemoryStore({ [MATCHING_URL_KEY]: SAVED });
 		store.failing = true;
-		const matching = new Matching({
-			store,
-			keepAwake: { acquire: async () => {}, release: async () => {} },
-			openExternal: () => {},
-			viewShown: async () => {},
-			createScan: () => new StandInScan()
-		});
-		expect(matching.view).toBe('input');
+		expect(page(store).matching.view).toBe('input');
 	});
 });
 

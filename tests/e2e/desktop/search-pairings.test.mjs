@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { after, before, describe, it } from 'node:test';
 
@@ -11,6 +12,8 @@ const standInPage = `<!doctype html><meta charset="utf-8"><title>stand-in</title
 <button id="popup-script" onclick="window.open('${testFrameOrigin}/card/from-script')">別窓</button>`;
 
 const CAMERA_ERROR = 'カメラにアクセスできませんでした。カメラの権限を確認してください。';
+const HTTPS_ERROR = 'https:// で始まる有効なURLを入力してください。';
+const REFUSED_ADDRESSES = JSON.parse(await readFile(new URL('../../fixtures/pairings/refused-addresses.json', import.meta.url), 'utf8'));
 
 describe('search and pairings in the program', () => {
   let environment;
@@ -176,5 +179,28 @@ describe('search and pairings in the program', () => {
       await (await app.browser.$('button[aria-label="対戦表を開く"]')).click();
       await app.browser.waitUntil(async () => (await app.profile.openedUrls()).length > 0, { timeout: 10_000 });
       assert.deepEqual(await app.profile.openedUrls(), ['https://pairings.example/round/2']);
+    }));
+
+  it("refuses every text that is no https address with the page's own message, storing nothing", () =>
+    withApp(environment, null, async (app) => {
+      await openPage(app, 'matching');
+      for (const text of REFUSED_ADDRESSES) {
+        await app.browser.refresh();
+        const field = await app.browser.$('input[type="url"]');
+        await field.waitForDisplayed({ timeout: 10_000 });
+        await field.setValue(text);
+        await (await app.browser.$('button[aria-label="読み込み"]')).click();
+        const error = await app.browser.$('[data-matching-error]');
+        await error.waitForDisplayed({ timeout: 5_000, timeoutMsg: `no message for ${JSON.stringify(text)}` });
+        assert.equal(await error.getText(), HTTPS_ERROR, text);
+        assert.deepEqual(
+          await app.browser.execute(() => [
+            document.querySelector('[data-matching-view]')?.dataset.matchingView,
+            localStorage.getItem('quillet:matching-url'),
+          ]),
+          ['input', null],
+          text,
+        );
+      }
     }));
 });

@@ -12,6 +12,8 @@ const settings = JSON.parse(await readFile(new URL('../../../config/settings.jso
 const CARD_ORIGIN = settings.cardDatabaseOrigin;
 const DONE = { 'quillet-onboarding-completed': '1' };
 const HTTPS_ERROR = 'https:// で始まる有効なURLを入力してください。';
+/** @type {string[]} */
+const REFUSED_ADDRESSES = JSON.parse(await readFile(new URL('../../fixtures/pairings/refused-addresses.json', import.meta.url), 'utf8'));
 
 /** @param {import('playwright-core').BrowserContext} context */
 async function standInCardSite(context) {
@@ -139,6 +141,36 @@ describe('the search page', () => {
 		await page.setViewportSize({ width: 700, height: 900 });
 		await page.getByRole('tab').first().waitFor();
 		assert.deepEqual((await frames(page)).map((f) => f.title), ['カード検索']);
+	});
+});
+
+describe('typing a pairings address', () => {
+	/** @type {Awaited<ReturnType<typeof startSite>>} */
+	let site;
+	before(async () => {
+		site = await startSite();
+	});
+	after(async () => {
+		await site?.stop();
+	});
+
+	it("refuses every text that is no https address with the page's own message, storing nothing", async () => {
+		const { page, errors } = await openPage(site.context);
+		await seedStorage(page, DONE);
+		for (const text of REFUSED_ADDRESSES) {
+			await page.goto(`${site.origin}/app?page=matching`, { waitUntil: 'networkidle' });
+			await page.getByPlaceholder('URLを入力...').fill(text);
+			await page.getByRole('button', { name: '読み込み' }).click();
+			const error = page.locator('[data-matching-error]');
+			await error.waitFor({ timeout: 5_000 }).catch(() => {
+				throw new Error(`no message for ${JSON.stringify(text)}`);
+			});
+			assert.equal(await error.innerText(), HTTPS_ERROR, text);
+			assert.equal(await page.locator('[data-matching-view]').getAttribute('data-matching-view'), 'input', text);
+			assert.equal(await page.getByPlaceholder('URLを入力...').inputValue(), text);
+			assert.equal(await page.evaluate(() => localStorage.getItem('quillet:matching-url')), null, text);
+		}
+		assert.deepEqual(errors, []);
 	});
 });
 

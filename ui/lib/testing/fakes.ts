@@ -63,10 +63,11 @@ export class FakeClock implements Clock {
 	}
 }
 
-/** An in-memory store; `failing` makes every access throw. */
+/** An in-memory store; `failing` makes every access throw, `full` refuses every write as a store past its quota does. */
 export class MemoryStore {
 	readonly values = new Map<string, string>();
 	failing = false;
+	full = false;
 
 	constructor(entries: Record<string, string> = {}) {
 		for (const [key, value] of Object.entries(entries)) this.values.set(key, value);
@@ -78,7 +79,8 @@ export class MemoryStore {
 	}
 
 	setItem(key: string, value: string): void {
-		if (this.failing) throw new Error('storage is full');
+		if (this.failing) throw new Error('storage is disabled');
+		if (this.full) throw new DOMException('the quota has been exceeded', 'QuotaExceededError');
 		this.values.set(key, value);
 	}
 
