@@ -10,9 +10,9 @@ const config = {
 	preprocess: vitePreprocess(),
 	kit: {
 		// Pages and assets land together in build/ (build-test/ for the test build), from which the
-		// native asset bundle is made. Routes that are not prerendered ("/" and anything unknown)
-		// are answered by index.html.
-		adapter: adapter({ pages: output, assets: output, fallback: 'index.html', strict: true }),
+		// native asset bundle is made. Every route is prerendered ("/" is index.html); any other path
+		// is answered by 404.html, where the router shows the error page.
+		adapter: adapter({ pages: output, assets: output, fallback: '404.html', strict: true }),
 		files: {
 			src: 'ui',
 			assets: 'static',

@@ -1,16 +1,40 @@
 import type { Handle } from '@sveltejs/kit';
 import { base } from '$app/paths';
 import { render } from 'svelte/server';
+import { documentDescription, documentTitle } from '$lib/document';
+import { nativeHostRedirectScript } from '$lib/platform';
 import OnboardingStill from './frame/onboarding/OnboardingStill.svelte';
 import { STILL_MARKER, withOnboardingStill } from './frame/onboarding/still';
+import PageMeta from './site/PageMeta.svelte';
+
+/** Where the page template takes the landing page's first script. */
+const REDIRECT_MARKER = '<!--quillet:early-redirect-->';
+
+// The head the app's pages open with, in the HTML itself: a tab, a bookmark or the window has
+// the title, description, sharing tags and icon (the template's) before any script runs.
+const appHead = render(PageMeta, { props: { title: documentTitle, description: documentDescription } }).head;
+
+/** The page with the app's head, unless it brings a title of its own (the site pages do). */
+function withAppHead(html: string): string {
+	const headEnd = html.indexOf('</head>');
+	if (headEnd < 0) throw new Error('the page has no head to take the title and description');
+	if (/<title>/.test(html.slice(0, headEnd))) return html;
+	return html.slice(0, headEnd) + appHead + html.slice(headEnd);
+}
 
 // Pages are only built ahead of time (the UI has no server): this runs while they are written.
 // The app's page gets the onboarding's welcome screen as plain HTML, so that a first start paints
-// it before the scripts have loaded; every other page drops the template's marker.
+// it before the scripts have loaded; the landing page gets, as its first script, the redirect
+// that sends either native host to the app before anything of the page is drawn.
 export const handle: Handle = ({ event, resolve }) => {
-	const isApp = event.url.pathname === `${base}/app`;
+	const path = event.url.pathname;
+	const isApp = path === `${base}/app`;
+	const isLanding = path === `${base}/`;
 	return resolve(event, {
-		transformPageChunk: ({ html }) =>
-			isApp ? withOnboardingStill(html, render(OnboardingStill).body) : html.replace(STILL_MARKER, '')
+		transformPageChunk: ({ html }) => {
+			const redirect = isLanding ? `<script>${nativeHostRedirectScript(`${base}/app`)}</script>` : '';
+			const page = withAppHead(html.replace(REDIRECT_MARKER, () => redirect));
+			return isApp ? withOnboardingStill(page, render(OnboardingStill).body) : page.replace(STILL_MARKER, '');
+		}
 	});
 };

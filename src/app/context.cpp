@@ -1,13 +1,16 @@
 #include "app/context.hpp"
 
 #include "app/plugins.hpp"
+#include "assets/request_path.hpp"
 
 namespace quillet::app {
 
 Result<AppContext> build_context(const BuildSettings& settings, const assets::BundleTable& table, std::span<const std::uint8_t> window_icon_rgba,
                                  bool devtools) {
   const assets::AssetBundle bundle(table);
-  if (bundle.find("/index.html") == nullptr) return Error{"the asset bundle has no /index.html"};
+  for (const std::string_view page : {std::string_view("/index.html"), assets::fallback_page}) {
+    if (bundle.find(page) == nullptr) return Error{"the asset bundle has no " + std::string(page)};
+  }
   constexpr std::size_t icon_bytes = window_icon_side * window_icon_side * 4;
   if (window_icon_rgba.size() != icon_bytes) return Error{"the window icon is not 32x32 RGBA"};
 

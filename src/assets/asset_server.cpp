@@ -8,7 +8,7 @@ namespace quillet::assets {
 
 Result<AssetResponse> AssetServer::respond(std::string_view path) const {
   const BundleEntry* entry = resolve(bundle_, path);
-  if (entry == nullptr) return Error{"the asset bundle has no entry page"};
+  if (entry == nullptr) return Error{"the asset bundle has no " + std::string(fallback_page)};
   auto bytes = bundle_.decompress(*entry);
   if (!bytes) return Error{bytes.error().message + ": " + std::string(entry->path)};
 

@@ -14,7 +14,7 @@ const BundleEntry* resolve(const AssetBundle& bundle, std::string_view path) {
   for (const std::string_view suffix : {"", ".html", "/index.html"}) {
     if (const auto* entry = bundle.find(name + std::string(suffix))) return entry;
   }
-  return bundle.find("/index.html");
+  return bundle.find(fallback_page);
 }
 
 }  // namespace quillet::assets

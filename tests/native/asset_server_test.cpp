@@ -48,10 +48,10 @@ INSTANTIATE_TEST_SUITE_P(Requests, ResolutionTest,
                                          Resolution{"/_app/immutable/chunks/CGqKjg9Y.js",
                                                     "/_app/immutable/chunks/CGqKjg9Y.js"},
                                          Resolution{"/index.html", "/index.html"},
-                                         Resolution{"/no-such-page", "/index.html"},
-                                         Resolution{"/no/such/deep/path/", "/index.html"},
-                                         Resolution{"/../../etc/passwd", "/index.html"},
-                                         Resolution{"/download/ios.html/index.html", "/index.html"}));
+                                         Resolution{"/no-such-page", "/404.html"},
+                                         Resolution{"/no/such/deep/path/", "/404.html"},
+                                         Resolution{"/../../etc/passwd", "/404.html"},
+                                         Resolution{"/download/ios.html/index.html", "/404.html"}));
 
 TEST(AssetServer, EntryPageCarriesPolicyWithGlobalThenPageHashes) {
   const AssetServer server(AssetBundle(fixture_bundle()), app::app_policy(app::build_settings()), counting_nonces());
@@ -153,7 +153,7 @@ TEST(AssetServer, CorruptAssetFailsOnlyItsOwnRequest) {
   data.insert(data.end(), std::begin(garbage), std::end(garbage));
 
   const BundleEntry entries[] = {
-      {"/index.html", 0, index->compressed_size, index->size, 0, 0},
+      {fallback_page, 0, index->compressed_size, index->size, 0, 0},
       {"/broken.js", garbage_offset, sizeof garbage, 100, 0, 0},
   };
   std::vector<std::int32_t> slots(4, -1);

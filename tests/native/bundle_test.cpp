@@ -44,16 +44,19 @@ TEST(AppBundle, EntryPagesHaveTheThemeAndStartUpScriptHashes) {
   std::size_t scripts = 0;
   for (const auto& entry : bundle.entries()) scripts += entry.path.ends_with(".js") ? 1U : 0U;
   // Every page has the early theme script and the UI's start; the app's page also has the script
-  // that shows the onboarding's still on a first start.
+  // that shows the onboarding's still on a first start; the landing page opens with the script
+  // that sends a native host to the app, and carries its structured data.
   const struct {
     const char* page;
     std::size_t inline_scripts;
-  } pages[] = {{"/index.html", 2}, {"/app.html", 3}};
-  for (const auto& [page, inline_scripts] : pages) {
-    ASSERT_EQ(bundle.script_hashes(page).size(), scripts + inline_scripts) << page;
+    std::size_t theme_script;
+  } pages[] = {{"/index.html", 4, 1}, {"/app.html", 3, 0}, {"/404.html", 2, 0}};
+  for (const auto& [page, inline_scripts, theme_script] : pages) {
+    const auto hashes = bundle.script_hashes(page);
+    ASSERT_EQ(hashes.size(), scripts + inline_scripts) << page;
+    // The early theme script is the same in every page, so its hash is too.
+    EXPECT_EQ(hashes[scripts + theme_script], bundle.script_hashes("/app.html")[scripts]) << page;
   }
-  // The early theme script is the same in every page, so its hash is too.
-  EXPECT_EQ(bundle.script_hashes("/index.html")[scripts], bundle.script_hashes("/app.html")[scripts]);
 }
 
 TEST(FixtureBundle, FindsExactPathsOnly) {

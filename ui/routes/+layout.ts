@@ -1,2 +1,3 @@
-// Site pages and the "/app" shell are prerendered; "/" opts out and is served by the fallback page.
+// Every page is prerendered: the site pages with their content, "/app" and "/display" as empty
+// page shells. The fallback page answers any other path with the error page.
 export const prerender = true;

@@ -86,10 +86,10 @@ describe('which requests the worker answers', () => {
 });
 
 describe('filling and replacing the build cache', () => {
-	it('keeps every build file, the settings, static file and page once, and the entry page', () => {
+	it('keeps every build file, the settings, static file and page once, and the fallback page', () => {
 		expect(
-			precachePaths({ build: ['/_app/immutable/a.js', '/_app/immutable/b.css'], files: ['/icons/icon-192.png', '/'], prerendered: ['/app', '/download'] })
-		).toEqual(['/_app/immutable/a.js', '/_app/immutable/b.css', '/_app/env.js', '/icons/icon-192.png', '/', '/app', '/download']);
+			precachePaths({ build: ['/_app/immutable/a.js', '/_app/immutable/b.css'], files: ['/icons/icon-192.png', '/_app/env.js'], prerendered: ['/', '/app', '/download'] })
+		).toEqual(['/_app/immutable/a.js', '/_app/immutable/b.css', '/_app/env.js', '/icons/icon-192.png', '/', '/app', '/download', '/404.html']);
 	});
 
 	it('stores each file fetched past the HTTP cache, under the build version', async () => {
@@ -120,7 +120,7 @@ describe('filling and replacing the build cache', () => {
 describe('answering a request', () => {
 	const cached = {
 		[offlineCacheName('42')]: {
-			'/': 'entry 42',
+			'/404.html': 'fallback 42',
 			'/app': 'app 42',
 			'/_app/immutable/a.js': 'a 42'
 		}
@@ -142,7 +142,7 @@ describe('answering a request', () => {
 		{ name: 'hashed file of another build from the network', path: '/_app/immutable/b.js', route: 'cache-first', net: { '/_app/immutable/b.js': 'b net' }, body: 'b net', asked: 1 },
 		{ name: 'page from the network when online', path: '/app?page=timer', route: 'network-first', net: { '/app': 'app net' }, body: 'app net', asked: 1 },
 		{ name: 'page from the cache when offline, whatever its query', path: '/app?page=timer', route: 'network-first', net: 'down', body: 'app 42', asked: 1 },
-		{ name: 'unknown page offline: the entry page', path: '/elsewhere', mode: 'navigate', route: 'network-first', net: 'down', body: 'entry 42', asked: 1 }
+		{ name: 'unknown page offline: the fallback page', path: '/elsewhere', mode: 'navigate', route: 'network-first', net: 'down', body: 'fallback 42', asked: 1 }
 	])('$name', async ({ path, mode, route, net, body, asked }) => {
 		const { caches, stores } = memoryCaches(cached);
 		const server = network(net);

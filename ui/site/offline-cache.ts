@@ -11,8 +11,8 @@ const CACHE_PREFIX = 'quillet-offline-';
 const IMMUTABLE_PREFIX = '/_app/immutable/';
 /** Paths of live data on the site: never kept, never answered from a copy. */
 const LIVE_PREFIXES = ['/downloads/', '/api/'];
-/** Answers navigations to pages that were not prerendered ("/" and the app's fallback). */
-export const FALLBACK_PAGE = '/';
+/** Answers navigations to pages the build does not have: the router shows its error page there. */
+export const FALLBACK_PAGE = '/404.html';
 /** The public build settings, which every page loads and the build's file list leaves out. */
 const SETTINGS_FILE = '/_app/env.js';
 

@@ -155,7 +155,18 @@ describe('app frame', () => {
       );
       await app.browser.url(`${appOrigin}/`);
       await app.waitForPage();
-      assert.equal(await app.browser.getUrl(), `${appOrigin}/app`);
+      // The landing page's first script, which hides the page, put the app's document in its
+      // place before anything of it was drawn: the app is a new document (the router's own hop
+      // would have kept the landing page's), and the landing page left no entry in the history.
+      assert.deepEqual(
+        await app.browser.execute(() => [
+          location.href,
+          performance.getEntriesByType('navigation')[0]?.name,
+          history.length,
+          document.documentElement.hidden,
+        ]),
+        [`${appOrigin}/app`, `${appOrigin}/app`, 2, false],
+      );
       await waitForHeading(app, 'タイマー');
     }));
 

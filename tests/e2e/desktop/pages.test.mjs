@@ -78,7 +78,8 @@ describe('entry page', () => {
     assert.ok(bundleHashes.length > 0, 'build/ holds no .js file');
     const indexHtml = await readFile(path.join(buildDir, 'index.html'), 'utf8');
     const pageHashes = inlineScripts(indexHtml).map((script) => `'sha256-${sha256Base64(script)}'`);
-    assert.equal(pageHashes.length, 2, 'build/index.html should have two inline scripts');
+    // The redirect of native hosts, the theme script, the structured data and the start.
+    assert.equal(pageHashes.length, 4, 'build/index.html should have four inline scripts');
 
     const listed = scriptSources.filter((source) => source.startsWith("'sha256-"));
     assert.deepEqual(listed.slice(-pageHashes.length), pageHashes, 'inline-script hashes, last and in page order');
@@ -90,13 +91,13 @@ describe('entry page', () => {
     assert.deepEqual(directives.find((d) => d.name === 'frame-ancestors').sources, ["'none'"]);
   });
 
-  check('answers an unknown path with the entry page', async () => {
-    const entry = await fetchFromPage(app, '/');
+  check('answers an unknown path with the fallback page', async () => {
+    const fallback = await readFile(path.join(buildDir, '404.html'), 'utf8');
     const unknown = await fetchFromPage(app, '/no/such/deep/path');
     assert.equal(unknown.error, undefined);
     assert.equal(unknown.status, 200);
     assert.match(unknown.type ?? '', /^text\/html/);
-    assert.equal(withoutNonces(unknown.policy ?? ''), withoutNonces(entry.policy));
-    assert.equal(withoutNonces(unknown.body), withoutNonces(entry.body));
+    assert.ok(unknown.policy, 'the fallback page has no Content-Security-Policy header');
+    assert.equal(withoutNonces(unknown.body), withoutNonces(fallback));
   });
 });

@@ -38,8 +38,9 @@ describe('build output', () => {
 		files = filesUnder(BUILD_DIR);
 	});
 
-	it('has exactly the nine pages', () => {
+	it('has exactly the nine pages and the fallback page', () => {
 		assert.deepEqual(files.filter((path) => path.endsWith('.html')).sort(), [
+			'/404.html',
 			'/app.html',
 			'/display.html',
 			'/download.html',
@@ -58,20 +59,60 @@ describe('build output', () => {
 		for (const page of files.filter((path) => path.endsWith('.html'))) {
 			const html = read(page);
 			const scripts = inlineScripts(html);
-			// Only the app's page shows the onboarding's still, by a script between the two.
-			const expected = page === '/app.html' ? 3 : 2;
-			assert.equal(scripts.length, expected, `${page}: ${scripts.length} inline scripts`);
-			assert.equal(scripts[0], themeScript, `${page}: theme script differs from the template`);
-			assert.match(scripts.at(-1) ?? '', /\.start\(/, `${page}: last script is not the start-up script`);
-			if (expected === 3) assert.match(scripts[1] ?? '', /onboarding-still/, `${page}: no still script`);
+			// The landing page opens with the redirect of native hosts and carries its structured
+			// data; the app's page shows the onboarding's still, by a script before the start.
+			/** @type {(string | RegExp)[]} */
+			const expected = [
+				...(page === '/index.html' ? [/location\.replace\("\/app"\)/, themeScript, /"@type":"WebApplication"/] : [themeScript]),
+				...(page === '/app.html' ? [/onboarding-still/] : []),
+				/\.start\(/
+			];
+			assert.equal(scripts.length, expected.length, `${page}: ${scripts.length} inline scripts`);
+			expected.forEach((want, at) => {
+				if (typeof want === 'string') assert.equal(scripts[at], want, `${page}: script ${at} is not the template's theme script`);
+				else assert.match(scripts[at] ?? '', want, `${page}: script ${at}`);
+			});
 			assert.equal(html.match(/<style nonce="__QUILLET_STYLE_NONCE__">/g)?.length, 1, page);
 			assert.doesNotMatch(html, /<style(?! nonce="__QUILLET_STYLE_NONCE__")/, page);
 		}
 	});
 
-	it('loads the UI with absolute paths from the entry page and relative ones from /app', () => {
-		assert.match(inlineScripts(read('index.html')).at(-1) ?? '', /import\("\/_app\/immutable\/bundle\./);
-		assert.match(inlineScripts(read('app.html')).at(-1) ?? '', /import\("\.\/_app\/immutable\/bundle\./);
+	it("sends a native host away from the landing page before any of the page's content", () => {
+		const html = read('index.html');
+		const redirect = html.indexOf('location.replace("/app")');
+		assert.ok(redirect > 0 && redirect < html.indexOf('<script', html.indexOf('<script') + 1), 'the redirect is not the first script');
+		assert.ok(redirect < html.indexOf('<body'));
+		assert.ok(redirect < html.indexOf('<meta name="viewport"'));
+	});
+
+	it("gives every page its title and description in the HTML, and the app pages the app's head", () => {
+		const head = (/** @type {string} */ html) => html.slice(0, html.indexOf('</head>'));
+		const meta = (/** @type {string} */ html, /** @type {string} */ attribute, /** @type {string} */ name) =>
+			head(html).match(new RegExp(`<meta ${attribute}="${name}" content="([^"]*)"`))?.[1];
+		const appPages = ['/app.html', '/display.html', '/404.html'];
+		for (const page of files.filter((path) => path.endsWith('.html'))) {
+			const html = read(page);
+			const titles = [...head(html).matchAll(/<title>([^<]*)<\/title>/g)].map(([, title]) => title);
+			assert.equal(titles.length, 1, `${page}: ${titles.length} titles`);
+			assert.ok(meta(html, 'name', 'description'), `${page}: no description`);
+			assert.match(head(html), /<link rel="icon" href="[^"]*\/icons\/quillet-mark\.svg"/, `${page}: no icon`);
+			if (!appPages.includes(page) && page !== '/index.html') {
+				assert.notEqual(titles[0], 'クイレット - ポケカイベント運営ツール', `${page} keeps a title of its own`);
+				continue;
+			}
+			assert.equal(titles[0], 'クイレット - ポケカイベント運営ツール', page);
+			assert.equal(meta(html, 'property', 'og:title'), 'クイレット - ポケカイベント運営ツール', page);
+			assert.equal(meta(html, 'property', 'og:description'), meta(html, 'name', 'description'), page);
+			assert.equal(meta(html, 'property', 'og:image'), `${settings.productSiteOrigin}/og-image.png`, page);
+			assert.equal(meta(html, 'name', 'twitter:card'), 'summary_large_image', page);
+		}
+	});
+
+	it('loads the UI with absolute paths from the fallback page, which answers any depth, and relative ones from the pages', () => {
+		assert.match(inlineScripts(read('404.html')).at(-1) ?? '', /import\("\/_app\/immutable\/bundle\./);
+		for (const page of ['index.html', 'app.html']) {
+			assert.match(inlineScripts(read(page)).at(-1) ?? '', /import\("\.\/_app\/immutable\/bundle\./, page);
+		}
 	});
 
 	it('writes the public build settings to /_app/env.js', async () => {

@@ -116,19 +116,39 @@ describe('web site', () => {
 		it(`sends ${name} from "/" straight to "/app" without drawing the landing page`, async () => {
 			const { page } = await visit('/', async (page) => {
 				await act(page);
+				// The landing page's content is in its HTML: it must never be laid out where it could be drawn.
 				await page.addInitScript(() => {
-					const seen = { landing: false };
-					Object.assign(window, { quilletLandingSeen: seen });
+					if (location.pathname !== '/') return;
+					const shown = () => [...document.querySelectorAll('main h1, main h2')].some((heading) => heading.getClientRects().length > 0);
 					new MutationObserver(() => {
-						if (document.body?.innerText.includes('主な機能')) seen.landing = true;
+						if (shown()) sessionStorage.setItem('quillet-landing-drawn', '1');
 					}).observe(document, { childList: true, subtree: true });
+					addEventListener('load', () => shown() && sessionStorage.setItem('quillet-landing-drawn', '1'));
 				});
 			});
 			await page.waitForURL(`${site.origin}/app`);
-			assert.equal(await page.evaluate(() => Reflect.get(window, 'quilletLandingSeen').landing), false);
+			await page.getByRole('heading', { level: 1, name: 'タイマー' }).waitFor();
+			assert.equal(await page.evaluate(() => sessionStorage.getItem('quillet-landing-drawn')), null);
 			await page.close();
 		});
 	}
+
+	it('serves the landing page with its content and structured data for readers that run no script', async () => {
+		const response = await fetch(`${site.origin}/`);
+		assert.equal(response.status, 200);
+		const html = await response.text();
+		assert.match(html, /<title>クイレット - ポケカイベント運営ツール<\/title>/);
+		assert.match(html, /<h1 id="hero-heading"[^>]*>クイレット<\/h1>/);
+		for (const text of ['ポケカイベント運営サポートツール', '主な機能', 'イベント運営をもっと快適に', 'Made with ❤️ by']) {
+			assert.ok(html.includes(text), text);
+		}
+		const data = [...html.matchAll(/<script type="application\/ld\+json">([\s\S]*?)<\/script>/g)].flatMap(([, json = '']) => JSON.parse(json));
+		assert.deepEqual(
+			data.map((item) => item['@type']),
+			['WebApplication', 'FAQPage']
+		);
+		assert.equal(data[1].mainEntity[0].name, 'クイレットとは何ですか？');
+	});
 
 	it('shows the app route on "/app" and loads the bundled fonts', async () => {
 		const { page, errors } = await visit('/app');

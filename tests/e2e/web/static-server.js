@@ -1,6 +1,6 @@
 // A small static server for the built site, resolving paths the way the desktop program's
 // asset bundle does: the file itself, else path + ".html", else path + "/index.html", else the
-// entry page "index.html". On request it also answers HTML pages with a content security policy
+// fallback page "404.html". On request it also answers HTML pages with a content security policy
 // made the way the desktop program makes its own: the inline scripts admitted by their hashes,
 // the style element admitted by a fresh nonce, so that "'unsafe-inline'" no longer applies.
 import { createHash, randomBytes } from 'node:crypto';
@@ -47,7 +47,7 @@ async function resolveFile(root, requestPath) {
 			if (await isFile(candidate)) return candidate;
 		}
 	}
-	return join(root, 'index.html');
+	return join(root, '404.html');
 }
 
 const STYLE_NONCE_PLACEHOLDER = '__QUILLET_STYLE_NONCE__';

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { deviceKind, isDesktopShell, isMobileShell, isNativeApp, platformWord } from './host';
+import { deviceKind, isDesktopShell, isMobileShell, isNativeApp, nativeHostRedirectScript, platformWord } from './host';
 
 vi.mock('$lib/settings', () => ({ settings: { desktopPlatformWord: 'desktop-word' } }));
 
@@ -19,6 +19,16 @@ function mobile(native: unknown, system: unknown = 'ios'): object {
 const throwing = () => {
 	throw new Error('not ready');
 };
+
+/** Runs the early redirect script against a stand-in page; what it did to the document and the address. */
+function runRedirectScript(page: object) {
+	const replacedBy: string[] = [];
+	const documentElement = { hidden: false };
+	new Function('window', 'document', 'location', nativeHostRedirectScript('/app'))(page, { documentElement }, {
+		replace: (url: string) => replacedBy.push(url)
+	});
+	return { hidden: documentElement.hidden, replacedBy };
+}
 
 const web = { desktop: false, mobile: false, native: false, word: 'web', kind: 'web' };
 
@@ -95,6 +105,8 @@ describe('host detection', () => {
 			word: platformWord(),
 			kind: deviceKind()
 		}).toEqual(want);
+		// The page's early script, which runs before the UI has loaded, decides the same.
+		expect(runRedirectScript(page)).toEqual(want.native ? { hidden: true, replacedBy: ['/app'] } : { hidden: false, replacedBy: [] });
 	});
 
 	it('gives the plain-browser answers without a page (prerendering)', () => {

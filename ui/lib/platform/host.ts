@@ -2,6 +2,7 @@
  * Which host the UI runs in: the desktop program, the mobile app, or a plain browser. This is
  * the one place that looks at the hosts' globals. Every answer is synchronous, has no side
  * effects, and falls back to the plain-browser answer when there is no page (prerendering).
+ * `nativeHostRedirectScript` asks the same in a page's first script, before the UI has loaded.
  */
 import { settings } from '$lib/settings';
 
@@ -67,4 +68,24 @@ export function platformWord(): string {
 export function deviceKind(): DeviceKind {
 	if (isDesktopShell()) return 'desktop';
 	return mobileSystem() ?? 'web';
+}
+
+/**
+ * A page's first script, for a page no native host may show: in either host (exactly when
+ * `isNativeApp` would say so) it hides the page and replaces it with `target` before anything of
+ * it is drawn; in a plain browser it does nothing.
+ */
+export function nativeHostRedirectScript(target: string): string {
+	return `(function () {
+	try {
+		var desktop = window.__QUILLET__;
+		var mobile = window.QuilletMobile;
+		var native =
+			(typeof desktop === 'object' && desktop !== null && typeof desktop.invoke === 'function') ||
+			(typeof mobile === 'object' && mobile !== null && typeof mobile.isNativeApp === 'function' && mobile.isNativeApp() === true);
+		if (!native) return;
+		document.documentElement.hidden = true;
+		location.replace(${JSON.stringify(target)});
+	} catch (e) {}
+})();`;
 }

@@ -2,6 +2,7 @@ export {
 	isDesktopShell,
 	isMobileShell,
 	isNativeApp,
+	nativeHostRedirectScript,
 	platformWord,
 	deviceKind,
 	type DeviceKind
