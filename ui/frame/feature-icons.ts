@@ -3,6 +3,7 @@ import type { LucideProps } from '@lucide/svelte';
 import ArrowLeftRight from '@lucide/svelte/icons/arrow-left-right';
 import ClipboardList from '@lucide/svelte/icons/clipboard-list';
 import Coffee from '@lucide/svelte/icons/coffee';
+import History from '@lucide/svelte/icons/history';
 import OctagonAlert from '@lucide/svelte/icons/octagon-alert';
 import Search from '@lucide/svelte/icons/search';
 import Timer from '@lucide/svelte/icons/timer';
@@ -15,5 +16,6 @@ export const FEATURE_ICONS: Record<FeaturePageId, Component<LucideProps>> = {
 	'match-log': ClipboardList,
 	'break-manager': Coffee,
 	'ruling-report': OctagonAlert,
-	matching: ArrowLeftRight
+	matching: ArrowLeftRight,
+	'round-history': History
 };

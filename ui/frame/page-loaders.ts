@@ -20,6 +20,7 @@ const BARE_PAGES: Record<BarePageId, () => Promise<{ default: Component }>> = {
 	'break-manager': () => import('ui/breaks/BreakManagerPage.svelte'),
 	'ruling-report': () => import('ui/rulings/RulingReportPage.svelte'),
 	matching: () => import('ui/pairings/MatchingPage.svelte'),
+	'round-history': () => import('ui/history/RoundHistoryPage.svelte'),
 	faq: () => import('./legal/FaqPage.svelte'),
 	privacy: () => import('./legal/PrivacyPage.svelte'),
 	terms: () => import('./legal/TermsPage.svelte')

@@ -6,6 +6,7 @@ export const PAGE_IDS = [
 	'break-manager',
 	'ruling-report',
 	'matching',
+	'round-history',
 	'faq',
 	'privacy',
 	'terms',
@@ -16,7 +17,7 @@ export type PageId = (typeof PAGE_IDS)[number];
 
 export type FeaturePageId = Extract<
 	PageId,
-	'timer' | 'card-search' | 'match-log' | 'break-manager' | 'ruling-report' | 'matching'
+	'timer' | 'card-search' | 'match-log' | 'break-manager' | 'ruling-report' | 'matching' | 'round-history'
 >;
 
 export interface FeatureEntry {
@@ -33,7 +34,8 @@ export const FEATURES: Record<FeaturePageId, FeatureEntry> = {
 	'match-log': { id: 'match-log', label: '卓付きログ', tabLabel: '卓ログ' },
 	'break-manager': { id: 'break-manager', label: '休憩管理', tabLabel: '休憩' },
 	'ruling-report': { id: 'ruling-report', label: '裁定記録', tabLabel: '裁定' },
-	matching: { id: 'matching', label: 'マッチング', tabLabel: 'マッチ' }
+	matching: { id: 'matching', label: 'マッチング', tabLabel: 'マッチ' },
+	'round-history': { id: 'round-history', label: 'ラウンド履歴', tabLabel: '履歴' }
 };
 
 export const SIDEBAR_ORDER: readonly FeaturePageId[] = [
@@ -42,10 +44,11 @@ export const SIDEBAR_ORDER: readonly FeaturePageId[] = [
 	'match-log',
 	'ruling-report',
 	'matching',
-	'break-manager'
+	'break-manager',
+	'round-history'
 ];
 
-/** The timer sits in the middle of the tab bar. */
+/** The timer sits in the middle of the tab bar; the pages left out of it are in its overflow. */
 export const TAB_ORDER: readonly FeaturePageId[] = [
 	'break-manager',
 	'match-log',
@@ -54,6 +57,8 @@ export const TAB_ORDER: readonly FeaturePageId[] = [
 	'ruling-report',
 	'matching'
 ];
+
+export const TAB_OVERFLOW: readonly FeaturePageId[] = SIDEBAR_ORDER.filter((id) => !TAB_ORDER.includes(id));
 
 export const DEFAULT_PAGE: PageId = 'timer';
 

@@ -8,6 +8,7 @@ export interface LocalTime {
 	day: string;
 	hour: string;
 	minute: string;
+	second: string;
 }
 
 const formatters = new Map<string, Intl.DateTimeFormat>();
@@ -23,6 +24,7 @@ function formatterFor(timeZone: string | undefined): Intl.DateTimeFormat {
 			day: '2-digit',
 			hour: '2-digit',
 			minute: '2-digit',
+			second: '2-digit',
 			hourCycle: 'h23'
 		});
 		formatters.set(key, formatter);
@@ -39,7 +41,8 @@ export function localTime(ms: number, timeZone?: string): LocalTime {
 		month: parts.month ?? '',
 		day: parts.day ?? '',
 		hour: parts.hour ?? '',
-		minute: parts.minute ?? ''
+		minute: parts.minute ?? '',
+		second: parts.second ?? ''
 	};
 }
 

@@ -5,7 +5,7 @@
  * visit of the page; everything it needs from outside comes in through its options.
  */
 import { systemClock, type Cancel, type Clock } from '$lib/clock';
-import { saveTextFile, type SavedFile } from '$lib/download';
+import { saveTextFile, saveWithStatus, type SavedFile, type SaveStatus } from '$lib/download';
 import { pageStore, type KeyValueStore } from '$lib/storage';
 import { rulingsCsv, rulingsCsvFileName } from './csv';
 import { MAX_PLAYERS } from './ruling-choices';
@@ -46,11 +46,7 @@ export interface RulingReportOptions {
 	saveFile?: FileSaver;
 }
 
-export type ExportStatus =
-	| { state: 'idle' }
-	| { state: 'saving' }
-	| { state: 'done'; message: string }
-	| { state: 'failed'; message: string };
+export type ExportStatus = SaveStatus;
 
 export const EXPORT_FAILED_MESSAGE = 'CSVファイルを保存できませんでした';
 export const STORE_FAILED_MESSAGE = '記録を端末に保存できませんでした。この内容はページを離れると失われます。';
@@ -205,16 +201,7 @@ export class RulingReport {
 		this.#export = { state: 'saving' };
 		const fileName = rulingsCsvFileName(this.#clock.now(), this.timeZone);
 		const text = rulingsCsv(this.records, this.timeZone);
-		let result: SavedFile;
-		try {
-			result = await this.#saveFile(fileName, text, 'text/csv');
-		} catch (error) {
-			console.error('[rulings] CSV export failed', error);
-			result = { ok: false, message: EXPORT_FAILED_MESSAGE };
-		}
-		if (!result.ok) this.#export = { state: 'failed', message: result.message || EXPORT_FAILED_MESSAGE };
-		else if (result.location === null) this.#export = { state: 'done', message: `${fileName} をダウンロードしました` };
-		else this.#export = { state: 'done', message: `保存しました: ${result.location}` };
+		this.#export = await saveWithStatus(fileName, () => this.#saveFile(fileName, text, 'text/csv'), EXPORT_FAILED_MESSAGE, 'rulings');
 	}
 
 	/** Stops the pending clearing of the message; call when the page goes. */

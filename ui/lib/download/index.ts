@@ -1,1 +1,3 @@
 export { saveTextFile, type SavedFile } from './save-file';
+export { saveWithStatus, type SaveStatus } from './save-status';
+export { default as SaveStatusLine } from './SaveStatusLine.svelte';
