@@ -54,6 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         AclCase{"plugin:window|set_page_theme", "main", local, std::nullopt},
         AclCase{"plugin:window|set_page_theme", "main", remote, "Command plugin:window|set_page_theme not allowed by ACL"},
         AclCase{"plugin:window|set_page_theme", "display", local, "Command plugin:window|set_page_theme not allowed by ACL"},
+        AclCase{"plugin:clock|sync_state", "main", remote, "Command plugin:clock|sync_state not allowed by ACL"},
+        AclCase{"plugin:clock|sync_state", "display", local, "Command plugin:clock|sync_state not allowed by ACL"},
+        AclCase{"plugin:data-folder|check_writable", "main", remote, "Command plugin:data-folder|check_writable not allowed by ACL"},
+        AclCase{"plugin:data-folder|check_writable", "display", local, "Command plugin:data-folder|check_writable not allowed by ACL"},
         // The hall display's window is granted nothing, not even the command that opened it.
         AclCase{"plugin:window|open_display", "display", local, "Command plugin:window|open_display not allowed by ACL"},
         AclCase{"plugin:notification|notify", "display", local, "Command plugin:notification|notify not allowed by ACL"},
@@ -76,9 +80,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CapabilityTable, GrantsEveryDefaultCommandToTheMainWindowsOwnPagesOnly) {
   const auto grants = CapabilityTable::app().grants();
-  // The default sets of the five plugins and the core, the download commands, and the command that
-  // opens the hall display.
-  EXPECT_EQ(grants.size(), 124U);
+  // The default sets of the five plugins and the core, the download commands, the command that
+  // opens the hall display, and the venue check's two readings.
+  EXPECT_EQ(grants.size(), 126U);
   for (const auto& grant : grants) {
     EXPECT_EQ(grant.window_pattern, "main") << grant.command_key;
     EXPECT_EQ(grant.origin, OriginKind::local) << grant.command_key;

@@ -29,6 +29,9 @@
 #include "plugins/display/display_plugin.hpp"
 #include "plugins/download/download_plugin.hpp"
 #include "plugins/storage_journal/storage_journal.hpp"
+#include "plugins/clock/clock_plugin.hpp"
+#include "plugins/data_folder/data_folder_plugin.hpp"
+#include "platform/gtk/time_sync.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "plugins/page_theme/page_theme.hpp"
@@ -211,6 +214,10 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   quillet::plugins::download::DownloadLedger downloads(
       [&delays](unsigned ms, std::function<void()> run) { delays.after(ms, std::move(run)); });
   quillet::plugins::download::register_download_plugin(router, downloads);
+  // The venue check's readings: the system clock's synchronisation and whether the data folder takes writes.
+  gtk::SystemClockSync clock_sync;
+  quillet::plugins::clock::register_clock_plugin(router, clock_sync);
+  quillet::plugins::data_folder::register_data_folder_plugin(router, data_dir);
   const gtk::DownloadGuard download_guard(web_context.get(), window.web_view(), std::string(app::app_origin), downloads);
 
   const auto open_outside = [&table, &default_handler](const std::string& url) {
