@@ -6,7 +6,6 @@
 //
 //   node bench/big_data.mjs [--program out/quillet] [--records 5000] [--runs 7] [--poll-seconds 15] [--no-save]
 
-import { randomUUID } from 'node:crypto';
 import os from 'node:os';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
@@ -14,6 +13,7 @@ import { parseArgs } from 'node:util';
 import { App, Environment, Profile, appOrigin, repoRoot } from '../tests/e2e/desktop/harness.mjs';
 import { median } from './alert_lateness/lateness.mjs';
 import { recordedPath, saveResult } from './results.mjs';
+import { rulingLog } from './ruling_log.mjs';
 
 const TARGET = { pageMs: 300, pollMs: 5 };
 const RULING_LOG_KEY = 'quillet:ruling-log';
@@ -41,41 +41,6 @@ function options() {
     pollSeconds: Number(values['poll-seconds']),
     save: !values['no-save'],
   };
-}
-
-/** A day's log, newest first, as the ruling page writes it: rulings with their drafts, and memos. */
-function rulingLog(count, start = Date.UTC(2026, 8, 6, 0, 0)) {
-  const penalties = ['注意', '警告', '敗北'];
-  const log = [];
-  for (let i = count - 1; i >= 0; i -= 1) {
-    const round = 1 + Math.floor(i / 400);
-    const table = String(1 + (i % 128));
-    const timestamp = start + i * 6_000;
-    if (i % 5 === 4) {
-      log.push({ id: randomUUID(), type: 'memo', matchType: `R${round}`, timestamp, text: `R${round}｜卓番: ${table}\n\nデッキ確認済み ${i}`, tableNumber: table });
-      continue;
-    }
-    const penalty = penalties[i % 3];
-    const draft = {
-      mode: 'ruling',
-      roundType: 'round',
-      round,
-      tableNumber: table,
-      extension: 3,
-      hasExtension: i % 4 === 0,
-      players: [{ name: `選手${i}`, penalty, note: '' }],
-      classification: '1-5 処理忘れ',
-      customClassification: '',
-      incident: `山札からカードを${1 + (i % 6)}枚引き忘れた。相手の指摘で判明。`,
-      remedy: '不足分を引かせて続行',
-      memoText: '',
-    };
-    const text =
-      `R${round}｜卓番: ${table}｜${draft.hasExtension ? '延長3分' : '延長なし'}\n\n選手${i}選手 ${penalty}\n\n` +
-      `裁定分類：1-5 処理忘れ\n\n事象：${draft.incident}\n\n修復：${draft.remedy}`;
-    log.push({ id: randomUUID(), type: 'ruling', matchType: `R${round}`, timestamp, text, tableNumber: table, draft });
-  }
-  return log;
 }
 
 /** Clicks the sidebar entry named `label`; resolves with the ms until `ready` is on screen and a frame has been drawn. */
