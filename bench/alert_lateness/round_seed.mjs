@@ -10,7 +10,7 @@ export const LIMIT_S = 1500;
 export const WARNING_BEFORE_S = 30;
 export const ALERT_TITLE = 'Quillet';
 
-const MAIN = 'メインタイマー';
+export const MAIN = 'メインタイマー';
 /** Timer names in the order the program walks them, with their durations under LIMIT_S. */
 export const TIMERS = [
   { name: MAIN, durationS: LIMIT_S },
@@ -38,28 +38,35 @@ function record(startedAt, roundStartedAt) {
 }
 
 /**
- * A running round whose five alerts fall due from `firstDue` (ms since the epoch) on: the main
- * timer's warning at `firstDue`, the three sub-timers' ends about 7, 14 and 21 s later and the
- * main timer's end 30 s later. Each sub-timer's end gets a random part of a second of its own,
- * so the alerts do not share their phase against any once-a-second timer of the page.
- * `roundStartedAt` must differ between seedings: the round token ties alert marks to one round.
- * Returns the record and the alerts it makes due, in due order.
+ * A running round whose timers end at `ends` (ms since the epoch, by timer name; the main
+ * timer's warning comes WARNING_BEFORE_S before its end). `roundStartedAt` must differ between
+ * seedings: the round token ties alert marks to one round. Returns the record and the alerts it
+ * makes due, in due order.
  */
-export function alertRound(firstDue, roundStartedAt, random = Math.random) {
-  const due = Math.round(firstDue);
-  const mainEnd = due + WARNING_BEFORE_S * 1000;
-  const ends = { [MAIN]: mainEnd };
-  for (const [name, offset] of Object.entries(SUB_TIMER_OFFSETS_MS)) {
-    ends[name] = due + offset + Math.floor(random() * 1000);
-  }
+export function roundEndingAt(ends, roundStartedAt) {
   const startedAt = Object.fromEntries(TIMERS.map(({ name, durationS }) => [name, ends[name] - durationS * 1000]));
   const alerts = [
-    { key: MAIN, kind: 'warning', at: due },
+    { key: MAIN, kind: 'warning', at: ends[MAIN] - WARNING_BEFORE_S * 1000 },
     ...TIMERS.map(({ name }) => ({ key: name, kind: 'expire', at: ends[name] })),
   ]
     .map((a) => ({ ...a, body: alertBody(a.key, a.kind) }))
     .sort((a, b) => a.at - b.at);
   return { record: record(startedAt, roundStartedAt), alerts };
+}
+
+/**
+ * A running round whose five alerts fall due from `firstDue` (ms since the epoch) on: the main
+ * timer's warning at `firstDue`, the three sub-timers' ends about 7, 14 and 21 s later and the
+ * main timer's end 30 s later. Each sub-timer's end gets a random part of a second of its own,
+ * so the alerts do not share their phase against any once-a-second timer of the page.
+ */
+export function alertRound(firstDue, roundStartedAt, random = Math.random) {
+  const due = Math.round(firstDue);
+  const ends = { [MAIN]: due + WARNING_BEFORE_S * 1000 };
+  for (const [name, offset] of Object.entries(SUB_TIMER_OFFSETS_MS)) {
+    ends[name] = due + offset + Math.floor(random() * 1000);
+  }
+  return roundEndingAt(ends, roundStartedAt);
 }
 
 /** A round started at `now` with the whole limit ahead: it runs and raises nothing for 15 min. */

@@ -35,6 +35,9 @@ export abstract class OneShotScheduler implements AlertScheduler {
 	/** Called whenever the number of armed timers may have changed. */
 	protected armedChanged(_armed: number): void {}
 
+	/** Called after every pass with the alerts it armed a timer for (none after a cancel). */
+	protected armed(_alerts: readonly Alert[]): void {}
+
 	async sync(alerts: Alert[]): Promise<void> {
 		this.#pending = alerts.filter((a) => !this.#delivered.has(deliveryKey(a)));
 		this.#stopListening ??= this.#wakeSignals(() => void this.pass());
@@ -54,6 +57,7 @@ export abstract class OneShotScheduler implements AlertScheduler {
 	dispose(): void {
 		this.#disarmAll();
 		this.armedChanged(0);
+		this.armed([]);
 		this.#stopListening?.();
 		this.#stopListening = null;
 	}
@@ -63,6 +67,7 @@ export abstract class OneShotScheduler implements AlertScheduler {
 		this.#disarmAll();
 		const now = this.clock.now();
 		const due: Alert[] = [];
+		const armed: Alert[] = [];
 		for (const a of this.#pending) {
 			const key = deliveryKey(a);
 			if (this.#delivered.has(key)) continue;
@@ -70,6 +75,7 @@ export abstract class OneShotScheduler implements AlertScheduler {
 				due.push(a);
 				continue;
 			}
+			armed.push(a);
 			this.#armed.set(
 				key,
 				this.clock.after(a.at - now, () => {
@@ -80,7 +86,18 @@ export abstract class OneShotScheduler implements AlertScheduler {
 			);
 		}
 		this.armedChanged(this.#armed.size);
+		this.armed(armed);
 		await Promise.all(due.map((a) => this.deliverOnce(a)));
+	}
+
+	/**
+	 * Another timer of the alert with delivery key `key` fired: delivers it once if it is still
+	 * pending and due. A key that is no longer pending (delivered, or taken off the schedule) or
+	 * not yet due is left alone.
+	 */
+	protected deliverDue(key: string): Promise<void> {
+		const a = this.#pending.find((each) => deliveryKey(each) === key);
+		return a && a.at <= this.clock.now() ? this.deliverOnce(a) : Promise.resolve();
 	}
 
 	protected deliverOnce(alert: Alert): Promise<void> {

@@ -1,6 +1,8 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { alertFor, settle } from './alert-fixtures';
+import type { Clock } from '$lib/clock';
 import { FakeClock } from '$lib/testing/fakes';
+import { AlarmClock, type Alarm } from './alarm-clock';
 import type { Alert } from './alerts';
 import type { TimerNotificationOptions } from './notification-options';
 import {
@@ -8,6 +10,7 @@ import {
 	WebAlertScheduler,
 	WORKER_WAIT_MS,
 	pageDeps,
+	type AlarmLine,
 	type TimerLocks,
 	type TimerWorkerRegistration,
 	type WebSchedulerDeps,
@@ -65,6 +68,7 @@ function setup(over: Partial<WebSchedulerDeps> & { permission?: () => string | u
 		permission: () => permission,
 		workers: () => undefined,
 		pageNotification: (title, options) => void shown.push({ via: 'page', title, tag: options.tag }),
+		alarmWorker: () => undefined,
 		...over
 	};
 	const scheduler = new WebAlertScheduler(clock, deps);
@@ -184,6 +188,138 @@ describe('web alert scheduler', () => {
 		s.scheduler.dispose();
 		await settle();
 		expect([s.listening(), s.clock.armed, s.locks.held]).toEqual([0, 0, false]);
+	});
+});
+
+/**
+ * The alarm worker on the test's clock: the real alarm clock behind a line whose messages reach
+ * the page a turn later, as a worker's do. `lists` records every list of alarms the page set.
+ */
+function alarmWorkerOn(clock: Clock) {
+	const lists: Alarm[][] = [];
+	let started = 0;
+	const start = (due: (key: string) => void): AlarmLine => {
+		started++;
+		const alarms = new AlarmClock(clock, (key) => void setImmediate(() => due(key)));
+		return {
+			set(list) {
+				lists.push(list);
+				alarms.set(list);
+			}
+		};
+	};
+	return { start, lists, started: () => started };
+}
+
+/** A hidden tab's own timers: the browser holds them back past every instant that matters here. */
+const heldBack = (clock: FakeClock): Clock => ({ now: () => clock.now(), after: () => () => {}, every: () => () => {} });
+
+describe('web alert scheduler with its alarm worker', () => {
+	function withWorker(pageClock: (clock: FakeClock) => Clock = heldBack) {
+		const clock = new FakeClock(T);
+		const worker = alarmWorkerOn(clock);
+		const shown: string[] = [];
+		const scheduler = new WebAlertScheduler(pageClock(clock), {
+			wakeSignals: () => () => {},
+			locks: () => undefined,
+			permission: () => 'granted',
+			workers: () => undefined,
+			pageNotification: (_title, options) => void shown.push(`${options.tag} at +${clock.now() - T}`),
+			alarmWorker: worker.start
+		});
+		const advance = async (ms: number) => {
+			clock.advance(ms);
+			await settle();
+		};
+		return { clock, worker, shown, scheduler, advance };
+	}
+
+	it('delivers at each instant while the page\'s own timers are held back', async () => {
+		const s = withWorker();
+		await s.scheduler.sync([alert(1012, T + 1000), alert(1002, T + 2500)]);
+		await s.advance(1000);
+		await s.advance(1500);
+		expect(s.shown).toEqual(['1012 at +1000', '1002 at +2500']);
+		expect(s.worker.started()).toBe(1);
+	});
+
+	it('moves the alarms with the round: after a pause and resume only the new instants ring', async () => {
+		const s = withWorker();
+		await s.scheduler.sync([alert(1001, T + 1000), alert(1002, T + 2000)]);
+		await s.advance(500);
+		await s.scheduler.sync([alert(1001, T + 4000), alert(1002, T + 5000)]);
+		expect(s.worker.lists.at(-1)).toEqual([
+			{ key: `1001:${T + 4000}`, at: T + 4000 },
+			{ key: `1002:${T + 5000}`, at: T + 5000 }
+		]);
+		await s.advance(3500);
+		await s.advance(1000);
+		expect(s.shown).toEqual(['1001 at +4000', '1002 at +5000']);
+	});
+
+	it('takes every alarm off on a stop or a reset', async () => {
+		const s = withWorker();
+		await s.scheduler.sync([alert(1002, T + 2000)]);
+		await s.scheduler.cancelAll();
+		expect(s.worker.lists.at(-1)).toEqual([]);
+		await s.advance(5000);
+		expect([s.shown, s.clock.armed]).toEqual([[], 0]);
+	});
+
+	it('starts no worker while nothing is to come', async () => {
+		const s = withWorker();
+		await s.scheduler.cancelAll();
+		await s.scheduler.sync([alert(1002, T - 10)]);
+		expect(s.worker.started()).toBe(0);
+		expect(s.shown).toEqual(['1002 at +0']);
+	});
+
+	it.each([
+		{ name: 'the worker, the page\'s timer and show in one turn', show: 'same turn' },
+		{ name: 'the worker and the page\'s timer, show a second later', show: 'later' },
+		{ name: 'show before either timer', show: 'before' }
+	])('delivers a key once when every path fires for it: $name', async ({ show }) => {
+		const s = withWorker((clock) => clock);
+		const end = alert(1002, T + 1000);
+		await s.scheduler.sync([end]);
+		if (show === 'before') {
+			s.clock.advance(1000);
+			await s.scheduler.show(end);
+		} else {
+			s.clock.advance(1000);
+			if (show === 'same turn') void s.scheduler.show(end);
+		}
+		await s.advance(1000);
+		if (show === 'later') await s.scheduler.show(end);
+		await s.scheduler.sync([end]);
+		await s.advance(1000);
+		expect(s.shown).toHaveLength(1);
+	});
+
+	it.each([
+		{ name: 'no worker can run', start: () => undefined },
+		{
+			name: 'starting the worker throws',
+			start: () => {
+				throw new DOMException('blocked by the policy', 'SecurityError');
+			}
+		}
+	])('the page\'s own timers deliver when $name', async ({ start }) => {
+		const clock = new FakeClock(T);
+		const shown: string[] = [];
+		const scheduler = new WebAlertScheduler(clock, {
+			wakeSignals: () => () => {},
+			locks: () => undefined,
+			permission: () => 'granted',
+			workers: () => undefined,
+			pageNotification: (_title, options) => void shown.push(options.tag),
+			alarmWorker: start
+		});
+		await scheduler.sync([alert(1012, T + 1000)]);
+		await scheduler.sync([alert(1012, T + 1000), alert(1002, T + 2000)]);
+		clock.advance(2000);
+		await settle();
+		expect(shown).toEqual(['1012', '1002']);
 	});
 });
 

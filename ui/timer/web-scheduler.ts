@@ -1,13 +1,15 @@
 /**
  * Delivers the round's alerts as notifications in a plain browser: a one-shot timer per alert,
- * re-armed from the wall clock whenever the page wakes. While a timer is armed the page holds a
- * browser lock, which keeps the browser from freezing or discarding it in the background. Each
- * delivery key goes out at most once per run, and only while the permission is granted; an alert
- * that finds it missing waits for a later pass.
+ * re-armed from the wall clock whenever the page wakes, and the same alarms in a dedicated worker,
+ * whose timers a hidden tab does not hold back; whichever fires first delivers. While a timer is
+ * armed the page holds a browser lock, which keeps the browser from freezing or discarding it in
+ * the background. Each delivery key goes out at most once per run, and only while the permission
+ * is granted; an alert that finds it missing waits for a later pass.
  */
 import type { Clock } from '$lib/clock';
 import { isNativeApp } from '$lib/platform';
-import type { Alert } from './alerts';
+import { readAlarmDue, type Alarm, type SetAlarmsMessage } from './alarm-clock';
+import { deliveryKey, type Alert } from './alerts';
 import { OneShotScheduler, type WakeSignals } from './one-shot-scheduler';
 import { notificationOptions, showMessage, type TimerNotificationOptions } from './notification-options';
 
@@ -31,6 +33,12 @@ export interface TimerLocks {
 	request(name: string, options: { mode: 'exclusive' }, hold: () => Promise<void>): Promise<unknown>;
 }
 
+/** The page's end of the alarm worker. */
+export interface AlarmLine {
+	/** The worker's alarms become exactly these. */
+	set(alarms: Alarm[]): void;
+}
+
 export interface WebSchedulerDeps {
 	/** The page's visibility changing, the page being shown again, the window gaining focus. */
 	wakeSignals: WakeSignals;
@@ -41,6 +49,11 @@ export interface WebSchedulerDeps {
 	workers(): WorkerContainer | undefined;
 	/** Shows a notification of the page itself; may throw. */
 	pageNotification(title: string, options: TimerNotificationOptions): void;
+	/**
+	 * Starts the alarm worker, which calls `due` with an alarm's key when it falls due; none where
+	 * no worker can run. The page's own timers stand in for a worker that is missing or fails.
+	 */
+	alarmWorker(due: (key: string) => void): AlarmLine | undefined;
 }
 
 function pageNavigator(): Navigator | undefined {
@@ -84,6 +97,31 @@ export const pageDeps: WebSchedulerDeps = {
 	pageNotification(title, options) {
 		const PageNotification = pageNotificationClass();
 		if (PageNotification) new PageNotification(title, options);
+	},
+	alarmWorker(due) {
+		if (typeof Worker !== 'function') return undefined;
+		try {
+			// The worker is a file of the build on the page's own origin, which the policy admits.
+			const worker = new Worker(new URL('./alarm-worker.ts', import.meta.url), { type: 'module', name: 'quillet-alarms' });
+			let failed = false;
+			worker.addEventListener('message', (event) => {
+				const key = readAlarmDue(event.data);
+				if (key !== undefined) due(key);
+			});
+			worker.addEventListener('error', () => {
+				failed = true;
+				worker.terminate();
+			});
+			return {
+				set(alarms) {
+					if (failed) return;
+					const message: SetAlarmsMessage = { type: 'alarms', alarms };
+					worker.postMessage(message);
+				}
+			};
+		} catch {
+			return undefined;
+		}
 	}
 };
 
@@ -121,6 +159,8 @@ export class WebAlertScheduler extends OneShotScheduler {
 	readonly #deps: WebSchedulerDeps;
 	readonly #lock: HeldLock;
 	#registration: TimerWorkerRegistration | undefined;
+	/** Started with the first alarm; null where none could start. */
+	#alarms: AlarmLine | null | undefined;
 
 	constructor(clock: Clock, deps: WebSchedulerDeps = pageDeps) {
 		super(clock, deps.wakeSignals);
@@ -136,6 +176,22 @@ export class WebAlertScheduler extends OneShotScheduler {
 	protected override armedChanged(armed: number): void {
 		if (armed > 0) this.#lock.hold();
 		else this.#lock.release();
+	}
+
+	protected override armed(alerts: readonly Alert[]): void {
+		if (this.#alarms === undefined) {
+			if (alerts.length === 0) return;
+			this.#alarms = this.#startAlarms();
+		}
+		this.#alarms?.set(alerts.map((a) => ({ key: deliveryKey(a), at: a.at })));
+	}
+
+	#startAlarms(): AlarmLine | null {
+		try {
+			return this.#deps.alarmWorker((key) => void this.deliverDue(key)) ?? null;
+		} catch {
+			return null;
+		}
 	}
 
 	protected async send(alert: Alert): Promise<void> {

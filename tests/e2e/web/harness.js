@@ -12,8 +12,8 @@ import { startStaticServer } from './static-server.js';
 // QUILLET_WEB_BUILD points the tests at another build of the site.
 export const BUILD_DIR = process.env.QUILLET_WEB_BUILD ?? fileURLToPath(new URL('../../../build/', import.meta.url));
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
+export const CHROMIUM = '/usr/bin/chromium';
+export const CHROMIUM_ARGS = [
 	'--headless',
 	'--no-sandbox',
 	'--disable-gpu',
@@ -100,14 +100,20 @@ export async function openPage(context) {
  * @param {Record<string, string>} entries
  */
 export async function seedStorage(page, entries = {}) {
-	await page.addInitScript((seed) => {
-		// Init scripts run in frames too; the seed is the app page's alone.
-		if (window !== window.top) return;
-		if (sessionStorage.getItem('quillet-e2e-seeded')) return;
-		sessionStorage.setItem('quillet-e2e-seeded', '1');
-		localStorage.clear();
-		for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, value);
-	}, entries);
+	await page.addInitScript(seedOnFirstLoad, entries);
+}
+
+/**
+ * Page script of `seedStorage`: on the tab's first load, the store holds `seed` and nothing else.
+ * @param {Record<string, string>} seed
+ */
+export function seedOnFirstLoad(seed) {
+	// Init scripts run in frames too; the seed is the app page's alone.
+	if (window !== window.top) return;
+	if (sessionStorage.getItem('quillet-e2e-seeded')) return;
+	sessionStorage.setItem('quillet-e2e-seeded', '1');
+	localStorage.clear();
+	for (const [key, value] of Object.entries(seed)) localStorage.setItem(key, value);
 }
 
 /**
