@@ -98,6 +98,7 @@ bench: native-test
 	cmake --build $(OUT) --target quillet quillet_bench_floor
 	python3 bench/startup_memory.py
 	node bench/alert_lateness.mjs
+	node bench/web_alert_lateness.mjs
 
 # The program and its unit tests under AddressSanitizer and UndefinedBehaviorSanitizer: the unit
 # tests, then one end-to-end pass over the real program. Leak reports are kept for the unit tests;
