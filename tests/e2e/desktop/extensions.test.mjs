@@ -1,10 +1,10 @@
 import assert from 'node:assert/strict';
-import { readFile, readdir, writeFile } from 'node:fs/promises';
+import { readFile, readdir } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { Environment, addFrame, appOrigin, delay, testFrameOrigin, testProgramPath, withApp } from './harness.mjs';
+import { Environment, addFrame, downloadFolderIn, appOrigin, delay, testFrameOrigin, testProgramPath, withApp } from './harness.mjs';
 
 const TIMER_KEY = 'quillet:timer-state';
 const PREFS_KEY = 'quillet:notification-prefs';
@@ -12,12 +12,7 @@ const LOG_KEY = 'quillet:ruling-log';
 const MAIN = 'メインタイマー';
 const CALLED_KEY = 'quillet:called-rounds';
 
-/** The profile's download folder, set the way a desktop session sets it. */
-async function downloadsIn(profile) {
-  const folder = path.join(profile.root, 'ダウンロード');
-  await writeFile(path.join(profile.configHome, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/ダウンロード"\n');
-  profile.downloads = folder;
-}
+const downloadsIn = downloadFolderIn;
 
 /**
  * Saves a text from the app's page as its save helper does under the desktop program: announce

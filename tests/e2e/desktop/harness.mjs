@@ -340,6 +340,24 @@ export class Environment {
     return env;
   }
 
+  /**
+   * Starts a mock of the time-date service on the test's bus, synchronised or not, and returns
+   * the variables that make a program take that bus for its system bus, where it looks for the
+   * service. Ended with the environment.
+   */
+  async startTimeService(synchronized) {
+    const mock = start(
+      python,
+      ['-m', 'dbusmock', '--session', '--template', 'timedated', '--parameters', JSON.stringify({ NTP: synchronized })],
+      { env: this.environment() },
+    );
+    this.#extraMocks.push(mock);
+    await raceChild(mock, this.#busTool(['wait-name', 'org.freedesktop.timedate1', '10']), 12_000, 'time-date mock');
+    return { DBUS_SYSTEM_BUS_ADDRESS: this.busAddress };
+  }
+
+  #extraMocks = [];
+
   async #busTool(args) {
     const { stdout } = await execFileP(python, [busTool, ...args], {
       env: this.environment(),
@@ -475,6 +493,7 @@ export class Environment {
     await stopChild(this.#windowManager);
     await stopChild(this.#driver);
     await stopChild(this.#mock);
+    for (const mock of this.#extraMocks.splice(0)) await stopChild(mock);
     await stopChild(this.#bus);
     await stopChild(this.#xvfb);
     if (this.root) await rm(this.root, { recursive: true, force: true });
@@ -865,6 +884,13 @@ export function invokeFromPage(app, command, args = {}) {
  * Runs `body` with the program started in a fresh profile (prepared by `setup`, if
  * given) and ends it afterwards. A failure carries the program's own output.
  */
+/** Gives the profile a download folder, set the way a desktop session sets it. */
+export async function downloadFolderIn(profile) {
+  const folder = path.join(profile.root, 'ダウンロード');
+  await writeFile(path.join(profile.configHome, 'user-dirs.dirs'), 'XDG_DOWNLOAD_DIR="$HOME/ダウンロード"\n');
+  profile.downloads = folder;
+}
+
 export async function withApp(environment, setup, body, options = {}) {
   const profile = await Profile.create(environment);
   if (setup) await setup(profile);
