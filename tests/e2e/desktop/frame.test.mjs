@@ -6,7 +6,7 @@ import { App, Environment, appOrigin, windowTitle, withApp, withOutput } from '.
 
 const ONBOARDING_KEY = 'quillet-onboarding-completed';
 const THEME_KEY = 'quillet-theme';
-const SIDEBAR_ENTRIES = ['タイマー', 'カード検索', '卓付きログ', '裁定記録', 'マッチング', '休憩管理'];
+const SIDEBAR_ENTRIES = ['タイマー', 'カード検索', '卓付きログ', '裁定記録', 'マッチング', '休憩管理', 'ラウンド履歴'];
 
 const stored = (app, key) => app.browser.execute((key) => localStorage.getItem(key), key);
 
@@ -227,7 +227,7 @@ describe('app frame', () => {
 
       // Each page is headed by its label, except the ruling page, whose heading names its log.
       const headings = { 裁定記録: '入力記録' };
-      for (const name of ['休憩管理', 'カード検索', '裁定記録', '卓付きログ', 'マッチング', 'タイマー']) {
+      for (const name of ['休憩管理', 'カード検索', '裁定記録', '卓付きログ', 'マッチング', 'ラウンド履歴', 'タイマー']) {
         await (await menuButton(app, name)).click();
         await waitForHeading(app, headings[name] ?? name);
         const current = (await menuButtons(app)).filter(([, state]) => state === 'page').map(([label]) => label);

@@ -70,6 +70,7 @@ describe('wide layout at 1280 px', () => {
 			'裁定記録',
 			'マッチング',
 			'休憩管理',
+			'ラウンド履歴',
 			'アプリ関連連絡'
 		]);
 		assert.equal(await pageHeading(page), 'タイマー');
@@ -78,7 +79,7 @@ describe('wide layout at 1280 px', () => {
 		// Each page is headed by its label, except the ruling page, whose heading names its log.
 		/** @type {Record<string, string>} */
 		const headings = { 裁定記録: '入力記録' };
-		for (const label of ['カード検索', '卓付きログ', '裁定記録', 'マッチング', '休憩管理', 'タイマー']) {
+		for (const label of ['カード検索', '卓付きログ', '裁定記録', 'マッチング', '休憩管理', 'ラウンド履歴', 'タイマー']) {
 			await menu.getByRole('button', { name: label }).click();
 			assert.equal(await pageHeading(page), headings[label] ?? label);
 			assert.equal(await menu.getByRole('button', { name: label }).getAttribute('aria-current'), 'page');
@@ -305,7 +306,7 @@ describe('narrow layout at 375 px', () => {
 		assert.equal(await page.locator('aside').count(), 0);
 		assert.equal(await page.getByRole('button', { name: 'フッターを開く' }).count(), 0);
 		const tabs = page.getByRole('navigation', { name: 'メニュー' });
-		assert.deepEqual(await buttonNames(tabs), ['休憩', '卓ログ', 'タイマー', '検索', '裁定', 'マッチ']);
+		assert.deepEqual(await buttonNames(tabs), ['休憩', '卓ログ', 'タイマー', '検索', '裁定', 'マッチ', 'その他']);
 		const tabBox = await tabs.boundingBox();
 		assert.equal(Math.round((tabBox?.y ?? 0) + (tabBox?.height ?? 0)), 740);
 
