@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
 import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
 import { TimerStore } from 'ui/timer/timer-store.svelte';
+import { rulingsCsv } from 'ui/rulings/csv';
 import type { RulingRecord } from 'ui/rulings/ruling-record';
 import { eventReportCsv, eventReportFileName } from './event-report';
 import { HISTORY_KEPT_MS, MAX_HISTORY_ROUNDS, ROUND_HISTORY_BACKUP_KEY, ROUND_HISTORY_KEY, type RoundEntry } from './history-record';
@@ -187,10 +188,9 @@ describe('the event report', () => {
 		}) as unknown as RulingRecord;
 
 	it('writes the day’s rounds, their events and the day’s rulings, byte for byte', () => {
-		const text = eventReportCsv(day, [ruling(T + 100 * S, '12'), ruling(T - 86_400 * S, '3')], '2026-09-06', TOKYO);
-		const lines = text.split('\r\n');
-		expect(text.startsWith('\uFEFF')).toBe(true);
-		expect(lines.slice(0, 10)).toEqual([
+		const today = ruling(T + 100 * S, '12');
+		const text = eventReportCsv(day, [today, ruling(T - 86_400 * S, '3')], '2026-09-06', TOKYO);
+		const head = [
 			'\uFEFFラウンド,制限時間,開始,終了,長さ,時間切れ,超過,延長卓',
 			'R1,25分00秒,2026-09-06 10:00:00,2026-09-06 10:27:00,27分00秒,2026-09-06 10:25:00,2分00秒,12 (+2分)',
 			'R2,25分00秒,2026-09-06 10:33:20,,,,,',
@@ -200,11 +200,13 @@ describe('the event report', () => {
 			'R1,2026-09-06 10:25:00,時間切れ',
 			'R1,2026-09-06 10:27:00,停止',
 			'R1,2026-09-06 10:28:20,リセット',
-			'R2,2026-09-06 10:33:20,開始'
-		]);
-		expect(lines[11]).toMatch(/^種別,ラウンド,卓番,選手1,/);
-		expect(lines[12]).toMatch(/^裁定,R1,12,'=A,警告,/);
-		expect(lines.slice(13)).toEqual(['']);
+			'R2,2026-09-06 10:33:20,開始',
+			''
+		].join('\r\n');
+		// The third table is the ruling export of that day's records alone, formula-looking names neutralised.
+		const rulingsOfDay = rulingsCsv([today], TOKYO).slice(1);
+		expect(text).toBe(`${head}\r\n${rulingsOfDay}`);
+		expect(rulingsOfDay.split('\r\n')[1]).toMatch(/^裁定,R1,12,'=A,警告,/);
 		expect(eventReportFileName('2026-09-06')).toBe('quillet-event-20260906.csv');
 	});
 
