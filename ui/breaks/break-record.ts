@@ -2,6 +2,7 @@
  * The break page's saved record under "quillet:break-schedule": reading it back with its repairs,
  * and writing it. Anything unreadable loads as the default, silently.
  */
+import { isObject } from '$lib/guards';
 import { pageStore, readStoredJson, type KeyValueStore } from '$lib/storage';
 import { DEFAULT_ROUND_END, DEFAULT_ROUND_START, wholeRound } from './round-range';
 
@@ -30,9 +31,6 @@ export function defaultBreakRecord(): BreakRecord {
 		schedule: []
 	};
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /**
  * The entries worth keeping: a non-empty name and a whole round. A round outside the current range

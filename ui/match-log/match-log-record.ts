@@ -2,6 +2,7 @@
  * The match log's saved record under "quillet:match-log": its shape, its limits, reading it back
  * with every repair and writing it. Anything unreadable loads as the default, silently.
  */
+import { isObject } from '$lib/guards';
 import { pageStore, readStoredJson, type KeyValueStore } from '$lib/storage';
 
 export const MATCH_LOG_KEY = 'quillet:match-log';
@@ -95,9 +96,6 @@ export function isEmptyTurn(turn: TurnRecord): boolean {
 
 // ---------------------------------------------------------------------------
 // Repair
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const isNumber = (value: unknown): value is number => typeof value === 'number' && Number.isFinite(value);
 

@@ -4,6 +4,7 @@
  * table ends. Reads only the few record fields it needs, so records of any
  * version, and anything in the log that is not a record, pass without harm.
  */
+import { isObject } from '$lib/guards';
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
 import { RULING_LOG_KEY } from './ruling-record';
 import type { ExtendedTable } from 'ui/timer/alerts';
@@ -35,9 +36,6 @@ function numberField(value: unknown): number {
 	if (typeof value === 'string' && value.trim() !== '') return Number(value);
 	return Number.NaN;
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 /** The table and minutes of one record when it extends a table in `round`, else null. */
 function extensionOf(entry: unknown, round: number): ExtendedTable | null {

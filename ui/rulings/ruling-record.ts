@@ -4,6 +4,7 @@
  * read loads as the default form; a log entry that can't be read as a record is kept as it was
  * stored, so that writing the log back never drops it.
  */
+import { isObject } from '$lib/guards';
 import { isInstant } from '$lib/clock';
 import { MAX_PLAYERS } from './ruling-choices';
 
@@ -79,9 +80,6 @@ export function defaultDraft(round: number): RulingDraft {
 		memoText: ''
 	};
 }
-
-export const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const textOr = (value: unknown, fallback: string): string => (typeof value === 'string' ? value : fallback);
 

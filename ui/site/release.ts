@@ -3,6 +3,7 @@
  * file of each platform. One reader serves the download pages and the Android update check; it
  * remembers each address's result for the page's life, so callers share one request.
  */
+import { isObject } from '$lib/guards';
 import { SITE_PATHS, siteUrl } from './endpoints';
 
 export type ReleasePlatform = 'android' | 'macos' | 'windows' | 'linux';
@@ -35,10 +36,6 @@ export const DEFAULT_FILE_NAMES: Readonly<Record<ReleasePlatform, string>> = {
 	windows: 'Quillet_x.y.z_x64_setup.exe',
 	linux: 'quillet_x.y.z_amd64.deb'
 };
-
-function isObject(value: unknown): value is Record<string, unknown> {
-	return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 function readFile(value: unknown): ReleaseFile | undefined {
 	if (!isObject(value)) return undefined;

@@ -6,6 +6,7 @@
  * entry also keeps, per table, the latest end whose alert went out, so more minutes granted after
  * an alert get an alert of their own and fewer send nothing.
  */
+import { isObject } from '$lib/guards';
 import { isInstant } from '$lib/clock';
 
 export const CALLED_ROUNDS_KEY = 'quillet:called-rounds';
@@ -25,9 +26,6 @@ export interface CalledRound {
 	/** Table number → the latest end instant whose alert went out. */
 	alerted: Readonly<Record<string, number>>;
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 function repairEntry(saved: unknown): CalledRound | null {
 	if (!isObject(saved)) return null;

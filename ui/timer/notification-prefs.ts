@@ -2,6 +2,8 @@
  * The notification preferences under "quillet:notification-prefs": loading with the move from
  * the first format, and saving. Fields this version doesn't know are carried along unchanged.
  */
+import { isObject } from '$lib/guards';
+
 export const NOTIFICATION_PREFS_KEY = 'quillet:notification-prefs';
 export const PREFS_VERSION = 2;
 
@@ -37,9 +39,6 @@ export const defaultPrefs = (): NotificationPrefs => ({
 
 const KNOWN: readonly string[] = ['version', 'enabled', 'secondsBefore', 'muted', 'haptics'];
 const MAX_SECONDS_BEFORE = 5400;
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const boolOr = (value: unknown, fallback: boolean) => (typeof value === 'boolean' ? value : fallback);
 

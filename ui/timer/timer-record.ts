@@ -2,6 +2,7 @@
  * The timer's saved record under "quillet:timer-state": reading it back with every repair, and
  * writing it. Anything unreadable loads as the default, silently.
  */
+import { isObject } from '$lib/guards';
 import { isInstant } from '$lib/clock';
 import {
 	DEFAULT_BASE_SECONDS,
@@ -40,9 +41,6 @@ export function defaultTimerRecord(): TimerRecord {
 		roundStartedAt: null
 	};
 }
-
-const isObject = (value: unknown): value is Record<string, unknown> =>
-	typeof value === 'object' && value !== null && !Array.isArray(value);
 
 const finiteOrNull = (value: unknown): number | null =>
 	typeof value === 'number' && Number.isFinite(value) ? value : null;
