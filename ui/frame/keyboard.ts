@@ -3,6 +3,7 @@
  * document root (attribute "data-keyboard", variable "--keyboard-height") for the layout.
  */
 import type { Cancel, Clock } from '$lib/clock';
+import { isActingEnter } from '$lib/enter-key';
 
 export interface KeyboardState {
 	open: boolean;
@@ -82,8 +83,8 @@ export class ViewportKeyboardTracker {
 const SINGLE_LINE_TYPES = new Set(['text', 'search', 'email', 'url', 'tel', 'password', 'number']);
 
 /** Enter in a single-line field ends the input there (it never interrupts a text conversion). */
-export function blurOnEnter(event: KeyboardEvent): void {
-	if (event.key !== 'Enter' || event.isComposing || event.keyCode === 229) return;
+export function blurSingleLineFieldOnEnter(event: KeyboardEvent): void {
+	if (!isActingEnter(event)) return;
 	const field = event.target as Partial<HTMLInputElement> | null;
 	if (field?.tagName !== 'INPUT' || !SINGLE_LINE_TYPES.has(field.type ?? '')) return;
 	field.blur?.();
@@ -111,8 +112,8 @@ export function installKeyboardHandling(
 	};
 	publishKeyboard(root, { open: false, height: 0 });
 
-	win.document.addEventListener('keydown', blurOnEnter);
-	stops.push(() => win.document.removeEventListener('keydown', blurOnEnter));
+	win.document.addEventListener('keydown', blurSingleLineFieldOnEnter);
+	stops.push(() => win.document.removeEventListener('keydown', blurSingleLineFieldOnEnter));
 
 	const viewport = win.visualViewport;
 	if (mobileBrowser && viewport) {

@@ -1,9 +1,17 @@
 /**
- * Enter in a single-line field that should act at once. The frame blurs such fields on Enter
- * (ending the input there), which also stops the browser's own form submission, so a field that
- * acts on Enter listens for it itself.
+ * The one Enter-key rule of the UI: Enter acts unless an input method (IME) is composing, since
+ * that Enter confirms a text conversion and is not meant for the field. The frame blurs every
+ * single-line field on Enter (ending the input there), which also stops the browser's own form
+ * submission, so a field that acts on Enter listens for it itself.
  */
 export function isActingEnter(event: KeyboardEvent): boolean {
-	// Enter that confirms a text conversion (IME) is not meant for the field.
+	// Some browsers report a composing Enter only through the legacy key code 229.
 	return event.key === 'Enter' && !event.isComposing && event.keyCode !== 229;
+}
+
+/** Enter in a one-line field ends editing there: the field lets go of the focus. */
+export function blurOnEnter(event: KeyboardEvent & { currentTarget: HTMLElement }): void {
+	if (!isActingEnter(event)) return;
+	event.preventDefault();
+	event.currentTarget.blur();
 }

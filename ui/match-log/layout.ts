@@ -15,8 +15,3 @@ export const PLAYER_TEXT = [
 	'text-[color-mix(in_oklab,var(--primary)_80%,black)] dark:text-[color-mix(in_oklab,var(--primary)_50%,white)]'
 ] as const;
 export const PLAYER_BANNER = ['bg-destructive-solid text-white', 'bg-primary-solid text-primary-foreground'] as const;
-
-/** Enter ends editing of a text field; while an input method composes, Enter is its own. */
-export function blurOnEnter(event: KeyboardEvent & { currentTarget: HTMLInputElement }): void {
-	if (event.key === 'Enter' && !event.isComposing) event.currentTarget.blur();
-}
