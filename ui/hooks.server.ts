@@ -6,20 +6,24 @@ import { nativeHostRedirectScript } from '$lib/platform';
 import OnboardingStill from './frame/onboarding/OnboardingStill.svelte';
 import { STILL_MARKER, withOnboardingStill } from './frame/onboarding/still';
 import PageMeta from './site/PageMeta.svelte';
+import { HALL_DISPLAY_TITLE } from './display/title';
 
 /** Where the page template takes the landing page's first script. */
 const REDIRECT_MARKER = '<!--quillet:early-redirect-->';
 
 // The head the app's pages open with, in the HTML itself: a tab, a bookmark or the window has
 // the title, description, sharing tags and icon (the template's) before any script runs.
-const appHead = render(PageMeta, { props: { title: documentTitle, description: documentDescription } }).head;
+const headTitled = (title: string) => render(PageMeta, { props: { title, description: documentDescription } }).head;
+const appHead = headTitled(documentTitle);
+/** The hall display is a window of its own, named apart from the main window from the first byte. */
+const displayHead = headTitled(HALL_DISPLAY_TITLE);
 
-/** The page with the app's head, unless it brings a title of its own (the site pages do). */
-function withAppHead(html: string): string {
+/** The page with the given head, unless it brings a title of its own (the site pages do). */
+function withHead(html: string, pageHead: string): string {
 	const headEnd = html.indexOf('</head>');
 	if (headEnd < 0) throw new Error('the page has no head to take the title and description');
 	if (/<title>/.test(html.slice(0, headEnd))) return html;
-	return html.slice(0, headEnd) + appHead + html.slice(headEnd);
+	return html.slice(0, headEnd) + pageHead + html.slice(headEnd);
 }
 
 // Pages are only built ahead of time (the UI has no server): this runs while they are written.
@@ -33,7 +37,8 @@ export const handle: Handle = ({ event, resolve }) => {
 	return resolve(event, {
 		transformPageChunk: ({ html }) => {
 			const redirect = isLanding ? `<script>${nativeHostRedirectScript(`${base}/app`)}</script>` : '';
-			const page = withAppHead(html.replace(REDIRECT_MARKER, () => redirect));
+			const pageHead = path === `${base}/display` ? displayHead : appHead;
+			const page = withHead(html.replace(REDIRECT_MARKER, () => redirect), pageHead);
 			return isApp ? withOnboardingStill(page, render(OnboardingStill).body) : page.replace(STILL_MARKER, '');
 		}
 	});

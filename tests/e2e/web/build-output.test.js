@@ -85,11 +85,13 @@ describe('build output', () => {
 		assert.ok(redirect < html.indexOf('<meta name="viewport"'));
 	});
 
-	it("gives every page its title and description in the HTML, and the app pages the app's head", () => {
+	it("gives every page its title and description in the HTML, the app pages the app's head and the hall display its own", () => {
 		const head = (/** @type {string} */ html) => html.slice(0, html.indexOf('</head>'));
 		const meta = (/** @type {string} */ html, /** @type {string} */ attribute, /** @type {string} */ name) =>
 			head(html).match(new RegExp(`<meta ${attribute}="${name}" content="([^"]*)"`))?.[1];
 		const appPages = ['/app.html', '/display.html', '/404.html'];
+		/** @type {Record<string, string>} */
+		const ownTitles = { '/display.html': 'クイレット 会場表示' };
 		for (const page of files.filter((path) => path.endsWith('.html'))) {
 			const html = read(page);
 			const titles = [...head(html).matchAll(/<title>([^<]*)<\/title>/g)].map(([, title]) => title);
@@ -100,8 +102,9 @@ describe('build output', () => {
 				assert.notEqual(titles[0], 'クイレット - ポケカイベント運営ツール', `${page} keeps a title of its own`);
 				continue;
 			}
-			assert.equal(titles[0], 'クイレット - ポケカイベント運営ツール', page);
-			assert.equal(meta(html, 'property', 'og:title'), 'クイレット - ポケカイベント運営ツール', page);
+			const title = ownTitles[page] ?? 'クイレット - ポケカイベント運営ツール';
+			assert.equal(titles[0], title, page);
+			assert.equal(meta(html, 'property', 'og:title'), title, page);
 			assert.equal(meta(html, 'property', 'og:description'), meta(html, 'name', 'description'), page);
 			assert.equal(meta(html, 'property', 'og:image'), `${settings.productSiteOrigin}/og-image.png`, page);
 			assert.equal(meta(html, 'name', 'twitter:card'), 'summary_large_image', page);
