@@ -1,8 +1,7 @@
 /**
- * A wide window puts the control panel and the summary side by side; below it the summary
- * follows the panel and the name fields take at most 30 characters.
+ * A wide window (see $lib/wide-window) puts the control panel and the summary side by side;
+ * below it the summary follows the panel and the name fields take at most this many characters.
  */
-export const WIDE_WINDOW_QUERY = '(min-width: 1024px), (min-width: 768px) and (orientation: landscape)';
 export const NARROW_NAME_LIMIT = 30;
 
 /**

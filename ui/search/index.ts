@@ -1,5 +1,5 @@
 export { default as CardSearchPage } from './CardSearchPage.svelte';
-export { CardSearch, WIDE_WINDOW_QUERY } from './search-page.svelte';
+export { CardSearch } from './search-page.svelte';
 export {
 	SEARCH_STATE_KEY,
 	SEARCH_TABS,

@@ -11,9 +11,6 @@ import {
 	type SearchTab
 } from './search-state';
 
-/** Wide windows show both results side by side; narrow ones switch with tabs. */
-export const WIDE_WINDOW_QUERY = '(min-width: 1024px), (min-width: 768px) and (orientation: landscape)';
-
 export interface CardSearchOptions {
 	/** The card-database site's origin, without a trailing slash. */
 	origin: string;
