@@ -3,7 +3,7 @@
  * notice of the notification preferences. The display never holds a timer of its own: every
  * figure derives from the stored instants and the clock, so it always agrees with the main window.
  */
-import { readStored, type KeyValueStore } from '$lib/storage';
+import { readStored, readStoredJson, type KeyValueStore } from '$lib/storage';
 import { extendedTables, type ExtendedTable } from 'ui/rulings/extension-board';
 import { RULING_LOG_KEY } from 'ui/rulings/ruling-record';
 import { CALLED_ROUNDS_KEY, repairCalledRounds, type CalledRound } from 'ui/timer/called-rounds';
@@ -57,18 +57,9 @@ export function storedTexts(store: KeyValueStore | null): string {
 	return JSON.stringify(FOLLOWED_KEYS.map((key) => readStored(key, store)));
 }
 
-function parsed(text: string | null): unknown {
-	if (text === null) return undefined;
-	try {
-		return JSON.parse(text) as unknown;
-	} catch {
-		return undefined;
-	}
-}
-
 /** Loads what the display follows; anything unreadable gives the defaults, as in the main window. */
 export function loadHallSource(store: KeyValueStore | null, now: number): HallSource {
-	const log = parsed(readStored(RULING_LOG_KEY, store)) ?? [];
+	const log = readStoredJson(RULING_LOG_KEY, store) ?? [];
 	const byRound = new Map<number, ExtendedTable[]>();
 	const tablesOf = (round: number) => {
 		const known = byRound.get(round);
@@ -78,9 +69,9 @@ export function loadHallSource(store: KeyValueStore | null, now: number): HallSo
 		return tables;
 	};
 	return {
-		record: repairTimerRecord(parsed(readStored(TIMER_STATE_KEY, store)), now),
-		secondsBefore: repairPrefs(parsed(readStored(NOTIFICATION_PREFS_KEY, store))).secondsBefore,
-		called: repairCalledRounds(parsed(readStored(CALLED_ROUNDS_KEY, store)), now),
+		record: repairTimerRecord(readStoredJson(TIMER_STATE_KEY, store), now),
+		secondsBefore: repairPrefs(readStoredJson(NOTIFICATION_PREFS_KEY, store)).secondsBefore,
+		called: repairCalledRounds(readStoredJson(CALLED_ROUNDS_KEY, store), now),
 		tablesOf
 	};
 }
