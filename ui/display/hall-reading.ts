@@ -11,7 +11,7 @@ import { displayReading, type DisplayReading } from 'ui/timer/display';
 import { boardRows, tableEnds, type TableEnd, type TablesOfRound } from 'ui/timer/extension-ends';
 import { NOTIFICATION_PREFS_KEY, repairPrefs } from 'ui/timer/notification-prefs';
 import { TIMER_STATE_KEY, repairTimerRecord, type TimerRecord } from 'ui/timer/timer-record';
-import { MAIN_TIMER, durationFor, isDisabled, msToNextShownChange, type TimerName } from 'ui/timer/timers';
+import { MAIN_TIMER, SUB_TIMERS, durationFor, isDisabled, msToNextShownChange } from 'ui/timer/timers';
 
 /** The whole window's look: the main timer's warning and finished states colour all of it. */
 export type HallLook = 'normal' | 'warning' | 'finished';
@@ -42,12 +42,6 @@ export interface HallSource {
 	/** The tables granted extra time in each round, from the stored log. */
 	tablesOf: TablesOfRound;
 }
-
-export const HALL_SUB_TIMERS: readonly { name: TimerName; label: string }[] = [
-	{ name: '残り10分まで', label: '残り10分' },
-	{ name: '残り5分まで', label: '残り5分' },
-	{ name: '残り3分まで', label: '残り3分' }
-];
 
 /** The keys whose change another window may announce through the store's events. */
 export const FOLLOWED_KEYS: readonly string[] = [TIMER_STATE_KEY, NOTIFICATION_PREFS_KEY, RULING_LOG_KEY, CALLED_ROUNDS_KEY];
@@ -96,7 +90,7 @@ export function readHall(source: HallSource, now: number): HallReading {
 		},
 		now
 	);
-	const subs = HALL_SUB_TIMERS.map(({ name, label }) => {
+	const subs = SUB_TIMERS.map(({ name, label }) => {
 		const disabled = isDisabled(name, baseSeconds);
 		const reading = displayReading(
 			{

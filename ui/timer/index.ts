@@ -1,5 +1,5 @@
 export { TimerStore, timerStore, type AlertKind, type TimerStoreOptions } from './timer-store.svelte';
-export { MAIN_TIMER, TIMER_NAMES, type TimerName, type TimerState } from './timers';
+export { MAIN_TIMER, SUB_TIMERS, TIMER_NAMES, type TimerName, type TimerState } from './timers';
 export { TIMER_STATE_KEY } from './timer-record';
 export { displayReading, type DisplayInput, type DisplayReading } from './display';
 export { planAlerts, upcomingAlerts, deliveryKey, type Alert } from './alerts';

@@ -12,6 +12,13 @@ export type TimerName = (typeof TIMER_NAMES)[number];
 /** What an alert and its notified mark are keyed by: a timer, or an extended table ("卓12"). */
 export type AlertKey = TimerName | `卓${string}`;
 
+/** The sub-timers in their order, each with the short label its dial shows. */
+export const SUB_TIMERS: readonly { name: Exclude<TimerName, typeof MAIN_TIMER>; label: string }[] = [
+	{ name: '残り10分まで', label: '残り10分' },
+	{ name: '残り5分まで', label: '残り5分' },
+	{ name: '残り3分まで', label: '残り3分' }
+];
+
 /** Seconds of the round left when each sub-timer ends; the main timer has none. */
 const OFFSETS: Record<TimerName, number | null> = {
 	メインタイマー: null,
