@@ -4,13 +4,12 @@
  */
 import { systemClock, type Cancel, type Clock } from '$lib/clock';
 import { DrawingTicker } from '$lib/drawing-ticker';
+import { minutesAndSeconds } from '$lib/time-text';
 import { documentVisibility, pollWhileVisible, type PageVisibility } from '$lib/visibility';
 import { readRulingLogCount } from './ruling-count';
 import { timerStore } from 'ui/timer';
 
 export const RULING_REFRESH_MS = 3000;
-
-const twoDigits = (value: number) => String(value).padStart(2, '0');
 
 /** What the navigation shows of the round timer at one instant. */
 export interface TimerReading {
@@ -43,8 +42,9 @@ export class StatusReadings {
 	running = $state(false);
 	rulingLogCount = $state(0);
 
-	readonly mm = $derived(twoDigits(Math.floor(this.remaining / 60)));
-	readonly ss = $derived(twoDigits(this.remaining % 60));
+	readonly #digits = $derived(minutesAndSeconds(this.remaining));
+	readonly mm = $derived(this.#digits.mm);
+	readonly ss = $derived(this.#digits.ss);
 	/** On while the round runs or stands part-way (paused or finished). */
 	readonly timerIndicator = $derived(this.running || this.remaining !== this.baseSeconds);
 

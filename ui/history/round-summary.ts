@@ -2,6 +2,7 @@
  * What the history page and the event report show of a round: when it started and ended, how long
  * it ran, when time was called and how long the room played on, grouped by the day it started.
  */
+import { twoDigits } from '$lib/time-text';
 import { localTime } from 'ui/rulings/local-time';
 import type { HistoryEvent, RoundEntry } from './history-record';
 
@@ -67,7 +68,7 @@ export function historyDays(entries: readonly RoundEntry[], timeZone?: string): 
 export function lengthText(totalSeconds: number): string {
 	const minutes = Math.floor(totalSeconds / 60);
 	const rest = totalSeconds % 60;
-	return `${minutes}分${String(rest).padStart(2, '0')}秒`;
+	return `${minutes}分${twoDigits(rest)}秒`;
 }
 
 export function eventText(event: HistoryEvent): string {

@@ -5,6 +5,7 @@
  * version, and anything in the log that is not a record, pass without harm.
  */
 import { isObject } from '$lib/guards';
+import { localClockText } from '$lib/time-text';
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
 import { RULING_LOG_KEY } from './ruling-record';
 import type { ExtendedTable } from 'ui/timer/alerts';
@@ -75,10 +76,7 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 		.sort((a, b) => a.minutes - b.minutes || byTableNumber(a.table, b.table));
 }
 
-const twoDigits = (value: number) => String(value).padStart(2, '0');
-
 /** A table's end as local clock time, "HH:MM:SS" (the round's end is rarely on a whole minute). */
 export function clockTime(instant: number): string {
-	const at = new Date(instant);
-	return `${twoDigits(at.getHours())}:${twoDigits(at.getMinutes())}:${twoDigits(at.getSeconds())}`;
+	return localClockText(instant, true);
 }

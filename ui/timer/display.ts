@@ -2,6 +2,7 @@
  * What a timer dial shows at one instant: the value, overtime, the finished and warning looks,
  * the text and the spoken label. Recomputed from the stored instants on every refresh.
  */
+import { minutesAndSeconds } from '$lib/time-text';
 import type { TimerState } from './timers';
 
 export interface DisplayInput {
@@ -32,10 +33,6 @@ export interface DisplayReading {
 	spoken: string;
 }
 
-const pad = (value: number) => String(value).padStart(2, '0');
-const minutes = (seconds: number) => pad(Math.floor(seconds / 60));
-const seconds = (total: number) => pad(total % 60);
-
 export function displayReading(input: DisplayInput, now: number): DisplayReading {
 	const { duration, state, running, disabled, countsOvertime, warnAt, endedAt } = input;
 	let value: number;
@@ -55,14 +52,15 @@ export function displayReading(input: DisplayInput, now: number): DisplayReading
 	const warning = warnAt !== undefined && value > 0 && value <= warnAt;
 	const inOvertime = finished && countsOvertime;
 	const shown = inOvertime ? overtime : value;
+	const { mm, ss } = minutesAndSeconds(shown);
 
 	let text: string;
 	if (disabled) text = '--:--';
-	else text = `${inOvertime ? '-' : ''}${minutes(shown)}:${seconds(shown)}`;
+	else text = `${inOvertime ? '-' : ''}${mm}:${ss}`;
 
 	let spoken = `${input.label || 'タイマー'}: `;
 	if (disabled) spoken += '無効';
-	else spoken += `${minutes(shown)}分${seconds(shown)}秒${inOvertime ? '経過' : ''}`;
+	else spoken += `${mm}分${ss}秒${inOvertime ? '経過' : ''}`;
 
 	return { value, overtime, finished, warning, text, spoken };
 }
