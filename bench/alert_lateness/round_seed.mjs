@@ -22,8 +22,10 @@ export const TIMERS = [
 /** Where each sub-timer's end falls after the main timer's warning (ms, before the jitter). */
 const SUB_TIMER_OFFSETS_MS = { '残り10分まで': 7_000, '残り5分まで': 14_000, '残り3分まで': 21_000 };
 
+/** @param {string} name @param {string} kind */
 export const alertBody = (name, kind) => `${name} ${kind === 'warning' ? 'まもなく終了です' : '終了しました'}`;
 
+/** @param {Record<string, number>} startedAt @param {number} roundStartedAt */
 function record(startedAt, roundStartedAt) {
   return {
     running: true,
@@ -42,12 +44,20 @@ function record(startedAt, roundStartedAt) {
  * timer's warning comes WARNING_BEFORE_S before its end). `roundStartedAt` must differ between
  * seedings: the round token ties alert marks to one round. Returns the record and the alerts it
  * makes due, in due order.
+ * @param {Record<string, number>} ends
+ * @param {number} roundStartedAt
  */
 export function roundEndingAt(ends, roundStartedAt) {
-  const startedAt = Object.fromEntries(TIMERS.map(({ name, durationS }) => [name, ends[name] - durationS * 1000]));
+  /** @param {string} name */
+  const endOf = (name) => {
+    const end = ends[name];
+    if (end === undefined) throw new Error(`no end given for ${name}`);
+    return end;
+  };
+  const startedAt = Object.fromEntries(TIMERS.map(({ name, durationS }) => [name, endOf(name) - durationS * 1000]));
   const alerts = [
-    { key: MAIN, kind: 'warning', at: ends[MAIN] - WARNING_BEFORE_S * 1000 },
-    ...TIMERS.map(({ name }) => ({ key: name, kind: 'expire', at: ends[name] })),
+    { key: MAIN, kind: 'warning', at: endOf(MAIN) - WARNING_BEFORE_S * 1000 },
+    ...TIMERS.map(({ name }) => ({ key: name, kind: 'expire', at: endOf(name) })),
   ]
     .map((a) => ({ ...a, body: alertBody(a.key, a.kind) }))
     .sort((a, b) => a.at - b.at);
@@ -59,9 +69,12 @@ export function roundEndingAt(ends, roundStartedAt) {
  * timer's warning at `firstDue`, the three sub-timers' ends about 7, 14 and 21 s later and the
  * main timer's end 30 s later. Each sub-timer's end gets a random part of a second of its own,
  * so the alerts do not share their phase against any once-a-second timer of the page.
+ * @param {number} firstDue
+ * @param {number} roundStartedAt
  */
 export function alertRound(firstDue, roundStartedAt, random = Math.random) {
   const due = Math.round(firstDue);
+  /** @type {Record<string, number>} */
   const ends = { [MAIN]: due + WARNING_BEFORE_S * 1000 };
   for (const [name, offset] of Object.entries(SUB_TIMER_OFFSETS_MS)) {
     ends[name] = due + offset + Math.floor(random() * 1000);
@@ -69,7 +82,10 @@ export function alertRound(firstDue, roundStartedAt, random = Math.random) {
   return roundEndingAt(ends, roundStartedAt);
 }
 
-/** A round started at `now` with the whole limit ahead: it runs and raises nothing for 15 min. */
+/**
+ * A round started at `now` with the whole limit ahead: it runs and raises nothing for 15 min.
+ * @param {number} now
+ */
 export function freshRound(now) {
   return record(Object.fromEntries(TIMERS.map(({ name }) => [name, now])), now);
 }

@@ -62,7 +62,7 @@ describe('alerts in a background tab', () => {
 		for (const { tab } of tabs) await hideBehindNewTab(browser, tab);
 		assert.ok(firstDue - hiddenAt >= FIRST_ALERT_AFTER_MS, 'the tabs were hidden too late');
 
-		const last = Math.max(...tabs.map(({ alerts }) => alerts.at(-1).at));
+		const last = Math.max(...tabs.map(({ alerts }) => alerts[alerts.length - 1]?.at ?? 0));
 		await new Promise((resolve) => setTimeout(resolve, last - Date.now() + 3000));
 
 		for (const [index, { tab, alerts }] of tabs.entries()) {
@@ -76,7 +76,7 @@ describe('alerts in a background tab', () => {
 				`${name}: every alert once, in order`
 			);
 			assert.deepEqual(new Set(shown.map((n) => n.via)), new Set([index === 0 ? 'registration' : 'page']), name);
-			const late = shown.map((n, i) => ({ body: n.body, lateMs: n.t_ms - alerts[i].at }));
+			const late = shown.map((n, i) => ({ body: n.body, lateMs: n.t_ms - (alerts[i]?.at ?? NaN) }));
 			assert.ok(
 				late.every(({ lateMs }) => lateMs >= 0 && lateMs <= LIMIT_MS),
 				`${name}: an alert came more than 1 s late: ${JSON.stringify(late)}`

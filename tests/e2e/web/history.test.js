@@ -69,9 +69,9 @@ describe('the round history in a browser', () => {
 		await page.emulateMedia({ media: 'print' });
 		assert.deepEqual(await shown(), ['report']);
 		const report = page.locator('[data-print-report]');
-		assert.match(await report.locator('h1').textContent(), /^イベント記録 \d{4}-\d\d-\d\d$/);
+		assert.match((await report.locator('h1').textContent()) ?? '', /^イベント記録 \d{4}-\d\d-\d\d$/);
 		assert.equal(await report.locator('button').count(), 0);
-		assert.match(await report.locator('tbody').first().textContent(), /R1.*12 \(\+2分\)/);
+		assert.match((await report.locator('tbody').first().textContent()) ?? '', /R1.*12 \(\+2分\)/);
 		assert.deepEqual(errors, []);
 
 		// Away from the history the report is gone, and another page prints as it is.

@@ -252,6 +252,7 @@ export function recordNotifications() {
 	const shown = [];
 	Object.defineProperty(window, 'quilletShown', { value: shown });
 	const showNotification = ServiceWorkerRegistration.prototype.showNotification;
+	/** @param {string} title @param {NotificationOptions} [options] */
 	ServiceWorkerRegistration.prototype.showNotification = function (title, options) {
 		shown.push({ t_ms: Date.now(), summary: title, body: options?.body, via: 'registration' });
 		return showNotification.call(this, title, options);
