@@ -69,6 +69,7 @@ test-native:
 	ctest --test-dir $(OUT) --output-on-failure
 
 test-ui:
+	npm run check
 	npm run test:unit
 	npx vitest run --config bench/vitest.config.mjs
 
