@@ -4,14 +4,15 @@
  * figure derives from the stored instants and the clock, so it always agrees with the main window.
  */
 import { readStored, readStoredJson, type KeyValueStore } from '$lib/storage';
-import { extendedTables, type ExtendedTable } from 'ui/rulings/extension-board';
+import { extendedTables } from 'ui/rulings/extension-board';
 import { RULING_LOG_KEY } from 'ui/rulings/ruling-record';
-import { CALLED_ROUNDS_KEY, repairCalledRounds, type CalledRound } from 'ui/timer/called-rounds';
+import { CALLED_ROUNDS_KEY, calledRunOf, repairCalledRounds, type CalledRound } from 'ui/timer/called-rounds';
 import { displayReading, type DisplayReading } from 'ui/timer/display';
+import { tablesPerRound } from 'ui/timer/extended-tables';
 import { boardRows, tableEnds, type TableEnd, type TablesOfRound } from 'ui/timer/extension-ends';
 import { NOTIFICATION_PREFS_KEY, repairPrefs } from 'ui/timer/notification-prefs';
 import { TIMER_STATE_KEY, repairTimerRecord, type TimerRecord } from 'ui/timer/timer-record';
-import { MAIN_TIMER, SUB_TIMERS, durationFor, isDisabled, msToNextShownChange } from 'ui/timer/timers';
+import { MAIN_TIMER, SUB_TIMERS, durationFor, isDisabled, msToNextCountedChange } from 'ui/timer/timers';
 
 /** The whole window's look: the main timer's warning and finished states colour all of it. */
 export type HallLook = 'normal' | 'warning' | 'finished';
@@ -53,15 +54,7 @@ export function storedTexts(store: KeyValueStore | null): string {
 
 /** Loads what the display follows; anything unreadable gives the defaults, as in the main window. */
 export function loadHallSource(store: KeyValueStore | null, now: number): HallSource {
-	const log = readStoredJson(RULING_LOG_KEY, store) ?? [];
-	const byRound = new Map<number, ExtendedTable[]>();
-	const tablesOf = (round: number) => {
-		const known = byRound.get(round);
-		if (known) return known;
-		const tables = extendedTables(log, round);
-		byRound.set(round, tables);
-		return tables;
-	};
+	const tablesOf = tablesPerRound(readStoredJson(RULING_LOG_KEY, store) ?? [], extendedTables);
 	return {
 		record: repairTimerRecord(readStoredJson(TIMER_STATE_KEY, store), now),
 		secondsBefore: repairPrefs(readStoredJson(NOTIFICATION_PREFS_KEY, store)).secondsBefore,
@@ -71,9 +64,7 @@ export function loadHallSource(store: KeyValueStore | null, now: number): HallSo
 }
 
 /** When the record's own run reached its end; null before that. */
-function calledEnd({ record, called }: HallSource): number | null {
-	return record.roundStartedAt === null ? null : (called.find((entry) => entry.token === record.roundStartedAt)?.endedAt ?? null);
-}
+const calledEnd = ({ record, called }: HallSource): number | null => calledRunOf(called, record.roundStartedAt)?.endedAt ?? null;
 
 export function readHall(source: HallSource, now: number): HallReading {
 	const { record, secondsBefore, called, tablesOf } = source;
@@ -121,9 +112,5 @@ export function readHall(source: HallSource, now: number): HallReading {
  * stopped after its called end; null while nothing counts.
  */
 export function msToNextChange(source: HallSource, now: number): number | null {
-	const { record } = source;
-	if (record.running) return msToNextShownChange(record.timers, now);
-	const endedAt = calledEnd(source);
-	if (endedAt === null || record.timers[MAIN_TIMER].pausedRemaining !== 0) return null;
-	return msToNextShownChange({ [MAIN_TIMER]: { startedAt: endedAt, pausedRemaining: null } }, now);
+	return msToNextCountedChange(source.record.running, source.record.timers, calledEnd(source), now);
 }

@@ -4,6 +4,8 @@
  */
 import type { Cancel } from '$lib/clock';
 import { extendedTableFeed } from 'ui/timer/controller-instance';
+import { calledRunOf } from 'ui/timer/called-rounds';
+import { tableEndAfter } from 'ui/timer/extension-ends';
 import { timerStore } from 'ui/timer/timer-store.svelte';
 import { roundHistory } from './round-history.svelte';
 
@@ -11,11 +13,7 @@ export function followRounds(): Cancel {
 	const timer = timerStore();
 	const feed = extendedTableFeed();
 	return roundHistory().follow(timer, (round, token) => {
-		const called = timer.calledRounds.find((entry) => entry.token === token);
-		return feed.tables(round).map(({ table, minutes }) => ({
-			table,
-			minutes,
-			endsAt: called ? Math.round(called.endedAt + minutes * 60_000) : null
-		}));
+		const endedAt = calledRunOf(timer.calledRounds, token)?.endedAt ?? null;
+		return feed.tables(round).map(({ table, minutes }) => ({ table, minutes, endsAt: tableEndAfter(endedAt, minutes) }));
 	});
 }

@@ -82,7 +82,10 @@ export class RoundHistory {
 
 	#set(entries: RoundEntry[]): void {
 		const bounded = boundHistory(entries, this.#clock.now());
-		if (serialiseHistory(bounded) === serialiseHistory(this.#entries)) return;
+		const before = this.#entries;
+		// A change of the timer touches one or two rounds: only those are compared by content.
+		const same = (entry: RoundEntry, i: number) => entry === before[i] || JSON.stringify(entry) === JSON.stringify(before[i]);
+		if (bounded.length === before.length && bounded.every(same)) return;
 		this.#entries = bounded;
 		this.#save();
 	}

@@ -66,6 +66,11 @@ export function serialiseCalledRounds(rounds: readonly CalledRound[]): string {
 	});
 }
 
+/** The called entry of the run whose round token is `token`; none before its time is called. */
+export function calledRunOf(rounds: readonly CalledRound[], token: number | null): CalledRound | undefined {
+	return token === null ? undefined : rounds.find((entry) => entry.token === token);
+}
+
 /** Whether the alert of `table` of `round` ending at `at` has gone out: an alert for that end or a later one. */
 export function tableAlerted(rounds: readonly CalledRound[], round: number, table: string, at: number): boolean {
 	const alerted = rounds.find((entry) => entry.round === round)?.alerted[table];

@@ -20,14 +20,35 @@ export interface ExtendedTableSource {
 	watch(changed: () => void): Cancel;
 }
 
+/** The stored log parsed; an absent or unreadable one has no rulings. */
+function parsedLog(text: string | null): unknown {
+	if (text === null) return [];
+	try {
+		return JSON.parse(text) as unknown;
+	} catch {
+		return [];
+	}
+}
+
+export type ComputeTables = (log: unknown, round: number) => ExtendedTable[];
+
+/** `compute` over one parsed log, each round's list computed once and handed out again after. */
+export function tablesPerRound(log: unknown, compute: ComputeTables): (round: number) => readonly ExtendedTable[] {
+	const byRound = new Map<number, readonly ExtendedTable[]>();
+	return (round) => {
+		let tables = byRound.get(round);
+		if (!tables) byRound.set(round, (tables = compute(log, round)));
+		return tables;
+	};
+}
+
 export class ExtendedTableFeed implements ExtendedTableSource {
 	readonly #clock: Clock;
 	readonly #readText: () => string | null;
-	readonly #compute: (log: unknown, round: number) => ExtendedTable[];
+	readonly #compute: ComputeTables;
 	#text: string | null = null;
-	#log: unknown = undefined;
-	/** The lists handed out for the parsed log `#log`, by round. */
-	#byRound = new Map<number, readonly ExtendedTable[]>();
+	/** The lists of the log as last read, by round; none before the first read. */
+	#tablesOf: ((round: number) => readonly ExtendedTable[]) | null = null;
 
 	readonly #visibility: PageVisibility;
 	readonly #otherPages: StoreEvents;
@@ -35,7 +56,7 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	constructor(
 		clock: Clock,
 		readText: () => string | null,
-		compute: (log: unknown, round: number) => ExtendedTable[],
+		compute: ComputeTables,
 		visibility: PageVisibility = documentVisibility,
 		otherPages: StoreEvents = pageStoreEvents
 	) {
@@ -47,12 +68,12 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 	}
 
 	tables(round: number): readonly ExtendedTable[] {
-		const log = this.#parsed(this.#readText());
-		const known = this.#byRound.get(round);
-		if (known) return known;
-		const tables = this.#compute(log, round);
-		this.#byRound.set(round, tables);
-		return tables;
+		const text = this.#readText();
+		if (text !== this.#text || !this.#tablesOf) {
+			this.#text = text;
+			this.#tablesOf = tablesPerRound(parsedLog(text), this.#compute);
+		}
+		return this.#tablesOf(round);
 	}
 
 	watch(changed: () => void): Cancel {
@@ -70,18 +91,6 @@ export class ExtendedTableFeed implements ExtendedTableSource {
 			stopPolling();
 			stopListening();
 		};
-	}
-
-	#parsed(text: string | null): unknown {
-		if (text === this.#text && this.#log !== undefined) return this.#log;
-		this.#text = text;
-		this.#byRound = new Map();
-		try {
-			this.#log = text === null ? [] : (JSON.parse(text) as unknown);
-		} catch {
-			this.#log = [];
-		}
-		return this.#log;
 	}
 }
 

@@ -7,7 +7,7 @@
  */
 import { isInstant } from '$lib/clock';
 import { mainTimerDue, type ExtendedTable, type PlannedTimers } from './alerts';
-import type { CalledRound } from './called-rounds';
+import { calledRunOf, type CalledRound } from './called-rounds';
 
 /** One extended table and when it ends. */
 export interface TableEnd extends ExtendedTable {
@@ -28,7 +28,8 @@ export interface EndsTimer extends PlannedTimers {
 
 export type TablesOfRound = (round: number) => readonly ExtendedTable[];
 
-const endAfter = (start: number | null, minutes: number): number | null => {
+/** A table's end `minutes` after `start`; none without a start or past any date. */
+export const tableEndAfter = (start: number | null, minutes: number): number | null => {
 	if (start === null) return null;
 	const end = Math.round(start + minutes * 60_000);
 	// An end past any date (minutes typed far too many) is shown as none rather than stopping the board.
@@ -36,8 +37,7 @@ const endAfter = (start: number | null, minutes: number): number | null => {
 };
 
 /** Whether the running round's own time has been called already (it may run on past its end). */
-const runCalled = (timer: EndsTimer, called: readonly CalledRound[]) =>
-	timer.roundStartedAt !== null && called.some((entry) => entry.token === timer.roundStartedAt);
+const runCalled = (timer: EndsTimer, called: readonly CalledRound[]) => calledRunOf(called, timer.roundStartedAt) !== undefined;
 
 /**
  * Every extended table of the round on the counter and of each called round, with its end: the
@@ -49,13 +49,13 @@ export function tableEnds(timer: EndsTimer, called: readonly CalledRound[], tabl
 	const liveDue = timer.running && !runCalled(timer, called) ? mainTimerDue(timer) : null;
 	const counterCalled = called.some((entry) => entry.round === timer.round);
 	if (liveDue !== null || !counterCalled) {
-		for (const t of tablesOf(timer.round)) rows.push({ ...t, round: timer.round, endsAt: endAfter(liveDue, t.minutes), current: true });
+		for (const t of tablesOf(timer.round)) rows.push({ ...t, round: timer.round, endsAt: tableEndAfter(liveDue, t.minutes), current: true });
 	}
 	for (const entry of called) {
 		// A new run of the same round number, not yet called, is the one that counts.
 		if (entry.round === timer.round && liveDue !== null) continue;
 		for (const t of tablesOf(entry.round)) {
-			rows.push({ ...t, round: entry.round, endsAt: endAfter(entry.endedAt, t.minutes), current: entry.round === timer.round });
+			rows.push({ ...t, round: entry.round, endsAt: tableEndAfter(entry.endedAt, t.minutes), current: entry.round === timer.round });
 		}
 	}
 	return rows.sort(byEnd);

@@ -22,14 +22,17 @@ export interface KeepAwakeDeps {
 	wakeLock(): ScreenWakeLock | undefined;
 }
 
+/** The page's screen wake lock, where the web view offers one. */
+export function pageWakeLock(): ScreenWakeLock | undefined {
+	if (typeof navigator === 'undefined') return undefined;
+	const wakeLock: unknown = navigator.wakeLock;
+	if (typeof wakeLock !== 'object' || wakeLock === null) return undefined;
+	return typeof (wakeLock as { request?: unknown }).request === 'function' ? (wakeLock as ScreenWakeLock) : undefined;
+}
+
 const pageDeps: KeepAwakeDeps = {
 	mobile: () => mobilePlugins().keepAwake,
-	wakeLock() {
-		if (typeof navigator === 'undefined') return undefined;
-		const wakeLock: unknown = navigator.wakeLock;
-		if (typeof wakeLock !== 'object' || wakeLock === null) return undefined;
-		return typeof (wakeLock as { request?: unknown }).request === 'function' ? (wakeLock as ScreenWakeLock) : undefined;
-	}
+	wakeLock: pageWakeLock
 };
 
 /** What keeps the screen awake now; `end` lets it sleep. */

@@ -8,7 +8,7 @@ import type { Cancel, Clock } from '$lib/clock';
 import { DrawingTicker } from '$lib/drawing-ticker';
 import type { PageVisibility } from '$lib/visibility';
 import type { TimerStore } from './timer-store.svelte';
-import { MAIN_TIMER, msToNextShownChange } from './timers';
+import { msToNextCountedChange } from './timers';
 
 export class ScreenClock {
 	now = $state(0);
@@ -23,17 +23,9 @@ export class ScreenClock {
 		this.#ticker = new DrawingTicker({
 			clock,
 			visibility,
-			nextChange: () => this.#nextChange(this.#clock.now()),
+			nextChange: () => msToNextCountedChange(timer.running, timer.timers, timer.mainEndedAt, this.#clock.now()),
 			tick: () => (this.now = this.#clock.now())
 		});
-	}
-
-	#nextChange(now: number): number | null {
-		const timer = this.#timer;
-		if (timer.running) return msToNextShownChange(timer.timers, now);
-		const endedAt = timer.mainEndedAt;
-		if (endedAt === null || timer.timers[MAIN_TIMER].pausedRemaining !== 0) return null;
-		return msToNextShownChange({ [MAIN_TIMER]: { startedAt: endedAt, pausedRemaining: null } }, now);
 	}
 
 	/** Starts following the store; the returned function stops every timer. */

@@ -14,6 +14,7 @@ import { pageStore, readStoredJson, writeStored, type KeyValueStore } from '$lib
 import { mainTimerDue } from './alerts';
 import {
 	CALLED_ROUNDS_KEY,
+	calledRunOf,
 	markTableAlerted,
 	pruneCalledRounds,
 	repairCalledRounds,
@@ -112,8 +113,7 @@ export class TimerStore {
 	}
 	/** When the current run's main timer reached its end; null before that. */
 	get mainEndedAt(): number | null {
-		const token = this.#roundStartedAt;
-		return token === null ? null : (this.#called.find((entry) => entry.token === token)?.endedAt ?? null);
+		return calledRunOf(this.#called, this.#roundStartedAt)?.endedAt ?? null;
 	}
 
 	get round(): number {
@@ -241,7 +241,7 @@ export class TimerStore {
 		const token = this.#roundStartedAt;
 		const due = this.#running && token !== null ? mainTimerDue(this) : null;
 		if (due === null || token === null || due > now) return false;
-		const own = this.#called.find((entry) => entry.token === token);
+		const own = calledRunOf(this.#called, token);
 		if (own?.endedAt === due) return false;
 		// A run restarted under a new limit is called again at its new end; its tables follow it.
 		const entry: CalledRound = own ? { ...own, endedAt: due } : { round: this.#round, token, endedAt: due, alerted: this.#legacyTableMarks(token, now) };

@@ -84,3 +84,19 @@ export function msToNextShownChange(timers: Readonly<Record<string, TimerState>>
 	}
 	return next;
 }
+
+/**
+ * Milliseconds until a shown second next changes: a running round's timers, or the overtime of a
+ * round stopped after its called end `endedAt`, which counts on from that end; null while nothing
+ * counts.
+ */
+export function msToNextCountedChange(
+	running: boolean,
+	timers: Readonly<Record<TimerName, TimerState>>,
+	endedAt: number | null,
+	now: number
+): number | null {
+	if (running) return msToNextShownChange(timers, now);
+	if (endedAt === null || timers[MAIN_TIMER].pausedRemaining !== 0) return null;
+	return msToNextShownChange({ [MAIN_TIMER]: { startedAt: endedAt, pausedRemaining: null } }, now);
+}

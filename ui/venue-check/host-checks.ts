@@ -8,6 +8,7 @@ import { invokeNative, isDesktopShell } from '$lib/platform';
 import { pageStore, readStored, removeStored, writeStored, type KeyValueStore } from '$lib/storage';
 import { ALERT_TITLE, type Alert } from 'ui/timer/alerts';
 import { alertTone, notificationController } from 'ui/timer/controller-instance';
+import { pageWakeLock } from 'ui/timer/keep-awake';
 import { MAIN_TIMER } from 'ui/timer/timers';
 import type { Reading, VenueCheckDeps } from './venue-check.svelte';
 
@@ -60,13 +61,11 @@ async function sendTestNotification(): Promise<void> {
 }
 
 async function keepAwake(): Promise<Reading> {
-	const wakeLock: unknown = typeof navigator === 'undefined' ? undefined : (navigator as { wakeLock?: unknown }).wakeLock;
-	const request = isObject(wakeLock) ? wakeLock.request : undefined;
 	const refused: Reading = { state: 'failed', text: 'この環境では画面の点灯を保てません。省電力の設定を確認してください' };
-	if (typeof request !== 'function') return refused;
+	const wakeLock = pageWakeLock();
+	if (!wakeLock) return refused;
 	try {
-		const sentinel: unknown = await (request as (type: string) => Promise<unknown>).call(wakeLock, 'screen');
-		if (isObject(sentinel) && typeof sentinel.release === 'function') await (sentinel.release as () => Promise<void>).call(sentinel);
+		await (await wakeLock.request('screen')).release();
 		return { state: 'ok', text: 'ラウンド中は画面を点灯したままにします' };
 	} catch {
 		return refused;
