@@ -6,7 +6,7 @@ import type { StoreEvents } from '$lib/store-events';
 import { HallFollower, IDLE_CHECK_MS } from './hall-follower.svelte';
 import { loadHallSource, msToNextChange, readHall } from './hall-reading';
 import { CURSOR_IDLE_MS, IdleCursor } from './idle-cursor.svelte';
-import { openHallDisplay, type DisplayOpening } from './open-display';
+import { openHallDisplay, type DisplayOpening } from 'ui/timer/open-hall-display';
 
 const TIMER_KEY = 'quillet:timer-state';
 const PREFS_KEY = 'quillet:notification-prefs';

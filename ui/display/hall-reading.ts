@@ -4,10 +4,9 @@
  * figure derives from the stored instants and the clock, so it always agrees with the main window.
  */
 import { readStored, readStoredJson, type KeyValueStore } from '$lib/storage';
-import { extendedTables } from 'ui/rulings/extension-board';
-import { RULING_LOG_KEY } from 'ui/rulings/ruling-record';
+import { RULING_LOG_KEY, extendedTables } from 'ui/timer/extension-board';
 import { CALLED_ROUNDS_KEY, calledRunOf, repairCalledRounds, type CalledRound } from 'ui/timer/called-rounds';
-import { displayReading, type DisplayReading } from 'ui/timer/display';
+import { displayReading, type DisplayReading } from 'ui/timer/dial-reading';
 import { tablesPerRound } from 'ui/timer/extended-tables';
 import { boardRows, tableEnds, type TableEnd, type TablesOfRound } from 'ui/timer/extension-ends';
 import { NOTIFICATION_PREFS_KEY, repairPrefs } from 'ui/timer/notification-prefs';

@@ -2,4 +2,3 @@ export { default as HallDisplay } from './HallDisplay.svelte';
 export { HallFollower } from './hall-follower.svelte';
 export { readHall, loadHallSource, type HallReading, type HallLook } from './hall-reading';
 export { IdleCursor } from './idle-cursor.svelte';
-export { openHallDisplay, DISPLAY_ROUTE } from './open-display';

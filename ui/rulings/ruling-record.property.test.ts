@@ -22,7 +22,7 @@ import { loadHallSource } from 'ui/display/hall-reading';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
 import { rulingsCsv } from './csv';
-import { extendedTables } from './extension-board';
+import { extendedTables } from 'ui/timer/extension-board';
 import { tableEnds, type EndsTimer } from 'ui/timer/extension-ends';
 import { clockTime } from './local-time';
 import { CATEGORY_CHOICES, MAX_PLAYERS, PENALTIES } from './ruling-choices';

@@ -9,7 +9,7 @@ import { isInstant } from '$lib/clock';
 import { MAX_PLAYERS } from './ruling-choices';
 
 export const RULING_DRAFT_KEY = 'quillet:ruling-draft';
-export const RULING_LOG_KEY = 'quillet:ruling-log';
+export { RULING_LOG_KEY } from 'ui/timer/extension-board';
 
 export type RulingMode = 'ruling' | 'memo';
 export type RoundType = 'round' | 'tournament';

@@ -3,7 +3,7 @@
  */
 import { systemClock } from '$lib/clock';
 import { isDesktopShell, isMobileShell, mobilePlugins } from '$lib/platform';
-import { extendedTables, readRulingLogText } from 'ui/rulings/extension-board';
+import { extendedTables, readRulingLogText } from './extension-board';
 import { AlertTone } from './alert-tone';
 import { DesktopAlertScheduler } from './desktop-scheduler';
 import { ExtendedTableFeed } from './extended-tables';

@@ -2,7 +2,7 @@
  * What a dial's live region says: once when its timer enters the warning range and once when it
  * finishes. Both are re-armed when the dial shows its full duration again (a reset or a new limit).
  */
-import type { DisplayReading } from './display';
+import type { DisplayReading } from './dial-reading';
 
 export class DialAnnouncer {
 	#warned = false;

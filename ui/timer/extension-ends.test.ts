@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { readStored } from '$lib/storage';
-import { extendedTables } from 'ui/rulings/extension-board';
-import { RULING_LOG_KEY } from 'ui/rulings/ruling-record';
+import { RULING_LOG_KEY, extendedTables } from './extension-board';
 import { loadHallSource, readHall } from 'ui/display/hall-reading';
 import { settle } from './alert-fixtures';
 import { CALLED_ROUNDS_KEY, repairCalledRounds } from './called-rounds';

@@ -1,7 +1,7 @@
 export { TimerStore, timerStore, type AlertKind, type TimerStoreOptions } from './timer-store.svelte';
 export { MAIN_TIMER, SUB_TIMERS, TIMER_NAMES, type TimerName, type TimerState } from './timers';
 export { TIMER_STATE_KEY } from './timer-record';
-export { displayReading, type DisplayInput, type DisplayReading } from './display';
+export { displayReading, type DisplayInput, type DisplayReading } from './dial-reading';
 export { planAlerts, upcomingAlerts, deliveryKey, type Alert } from './alerts';
 export { FiringLoop, type FiringEffects, type FiringState, type HostKind } from './firing-check';
 export { HandOver, type AlertScheduler } from './hand-over';
@@ -16,3 +16,4 @@ export { WebAlertScheduler } from './web-scheduler';
 export { MobileAlertScheduler } from './mobile-scheduler';
 export { KeepAwake, keepAwake, type KeepAwakeReason } from './keep-awake';
 export { roundStartText } from './round-start-text';
+export { openHallDisplay, DISPLAY_ROUTE } from './open-hall-display';

@@ -1,8 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
-import { RULING_LOG_KEY } from './ruling-record';
-import { ExtendedTableFeed } from 'ui/timer/extended-tables';
-import { clockTime, extendedTables, readRulingLogText } from './extension-board';
+import { ExtendedTableFeed } from './extended-tables';
+import { RULING_LOG_KEY, extendedTables, readRulingLogText } from './extension-board';
 
 /** A saved record as the ruling page writes it; `draft` fields override the extended R3 ruling. */
 function ruling(table: string, draft: Record<string, unknown> = {}, record: Record<string, unknown> = {}) {
@@ -55,12 +54,6 @@ describe('extended tables of a round', () => {
 
 	it.each([undefined, null, {}, 'text', 7])('a log that is not a list (%s) gives none', (log) => {
 		expect(extendedTables(log, 3)).toEqual([]);
-	});
-});
-
-describe('clock time', () => {
-	it('shows an end as local clock time with seconds', () => {
-		expect(clockTime(new Date(2026, 8, 6, 9, 5, 7).getTime())).toBe('09:05:07');
 	});
 });
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { RING_STEPS, displayReading, ringFraction, type DisplayInput } from './display';
+import { RING_STEPS, displayReading, ringFraction, type DisplayInput } from './dial-reading';
 
 const T0 = Date.UTC(2026, 8, 6, 10, 0, 0);
 const runningSince = (ms: number) => ({ startedAt: T0 - ms, pausedRemaining: null });

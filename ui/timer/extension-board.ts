@@ -5,12 +5,13 @@
  * version, and anything in the log that is not a record, pass without harm.
  */
 import { isObject } from '$lib/guards';
-import { localClockText } from '$lib/time-text';
 import { readStored, type KeyValueStore, pageStore } from '$lib/storage';
-import { RULING_LOG_KEY } from './ruling-record';
-import type { ExtendedTable } from 'ui/timer/alerts';
+import type { ExtendedTable } from './alerts';
 
 export type { ExtendedTable };
+
+/** Where the ruling log is stored; the rulings own its records, the board only reads their extensions. */
+export const RULING_LOG_KEY = 'quillet:ruling-log';
 
 /** The fields of a stored ruling record the board reads. */
 interface ExtensionFields {
@@ -76,7 +77,3 @@ export function extendedTables(log: unknown, round: number): ExtendedTable[] {
 		.sort((a, b) => a.minutes - b.minutes || byTableNumber(a.table, b.table));
 }
 
-/** A table's end as local clock time, "HH:MM:SS" (the round's end is rarely on a whole minute). */
-export function clockTime(instant: number): string {
-	return localClockText(instant, true);
-}
