@@ -19,7 +19,7 @@ const BARE_PAGES: Record<BarePageId, () => Promise<{ default: Component }>> = {
 	'match-log': () => import('ui/match-log/MatchLogPage.svelte'),
 	'break-manager': () => import('ui/breaks/BreakManagerPage.svelte'),
 	'ruling-report': () => import('ui/rulings/RulingReportPage.svelte'),
-	matching: () => import('ui/pairings/MatchingPage.svelte'),
+	matching: () => import('ui/matching/MatchingPage.svelte'),
 	'round-history': () => import('ui/history/RoundHistoryPage.svelte'),
 	faq: () => import('./legal/FaqPage.svelte'),
 	privacy: () => import('./legal/PrivacyPage.svelte'),

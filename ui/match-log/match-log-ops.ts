@@ -36,11 +36,11 @@ export const turnRecordOf = (record: MatchLogRecord, side: Side, turn: number): 
 /** Stores the current values as the current side's record of the current turn. */
 export function recordCurrentTurn(record: MatchLogRecord): void {
 	// Turns past the list's end grow it; positions skipped in between stay without a record.
-	historyOf(record, record.playerName)[record.playerTurn - 1] = {
+	historyOf(record, record.turnSide)[record.playerTurn - 1] = {
 		checks: [...record.checks],
 		abilities: [...record.abilities],
 		sides: [...record.remainingSides],
-		handCount: record.handCounts[playerOf(record.playerName)]
+		handCount: record.handCounts[playerOf(record.turnSide)]
 	};
 }
 
@@ -68,14 +68,14 @@ export function enterTurn(record: MatchLogRecord, side: Side, turn: number): voi
 }
 
 function moveTo(record: MatchLogRecord, side: Side, turn: number): void {
-	record.playerName = side;
+	record.turnSide = side;
 	record.playerTurn = turn;
 	enterTurn(record, side, turn);
 }
 
 export function nextTurn(record: MatchLogRecord): void {
 	recordCurrentTurn(record);
-	if (record.playerName === FIRST) {
+	if (record.turnSide === FIRST) {
 		moveTo(record, SECOND, record.playerTurn);
 	} else {
 		const turn = record.playerTurn + 1;
@@ -87,11 +87,11 @@ export function nextTurn(record: MatchLogRecord): void {
 
 /** Whether there is a turn before the current one (there is none at the first player's turn 1). */
 export const hasPreviousTurn = (record: MatchLogRecord) =>
-	record.playerName === SECOND || record.playerTurn > 1;
+	record.turnSide === SECOND || record.playerTurn > 1;
 
 export function previousTurn(record: MatchLogRecord): void {
 	recordCurrentTurn(record);
-	if (record.playerName === SECOND) moveTo(record, FIRST, record.playerTurn);
+	if (record.turnSide === SECOND) moveTo(record, FIRST, record.playerTurn);
 	else if (record.playerTurn > 1) moveTo(record, SECOND, record.playerTurn - 1);
 	recordCurrentTurn(record);
 }
@@ -145,6 +145,6 @@ export function setPlayerName(record: MatchLogRecord, player: Player, name: stri
 /** Names the current side's ability of that row; names belong to the player, not the turn. */
 export function setAbilityName(record: MatchLogRecord, row: number, name: string): void {
 	if (!isIndex(row, ABILITY_SLOTS)) return;
-	abilityNamesOf(record, record.playerName)[row] = name;
+	abilityNamesOf(record, record.turnSide)[row] = name;
 	recordCurrentTurn(record);
 }

@@ -47,7 +47,7 @@ function checkTurn(turn: TurnRecord | undefined): void {
 }
 
 function checkMatchLog(record: MatchLogRecord): void {
-	expect([FIRST, SECOND]).toContain(record.playerName);
+	expect([FIRST, SECOND]).toContain(record.turnSide);
 	expect(record.playerTurn, 'playerTurn').toSatisfy(wholeWithin(1, MAX_TURN));
 	expect(record.maxReachedTurn, 'maxReachedTurn').toSatisfy(wholeWithin(1, MAX_TURN));
 	expect(record.player1Name).toBeTypeOf('string');
@@ -110,7 +110,7 @@ const handCount = fc.nat({ max: 60 });
 const validTurn: fc.Arbitrary<TurnRecord> = fc.record({ checks, abilities, sides: prizes, handCount });
 
 const validMatchLog: fc.Arbitrary<MatchLogRecord> = fc.record({
-	playerName: fc.constantFrom(FIRST, SECOND),
+	turnSide: fc.constantFrom(FIRST, SECOND),
 	playerTurn: fc.integer({ min: 1, max: 40 }),
 	maxReachedTurn: fc.integer({ min: 1, max: 40 }),
 	player1Name: anyString,

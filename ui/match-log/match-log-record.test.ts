@@ -90,7 +90,9 @@ describe('loading the stored match log', () => {
 		{ field: 'handCounts', stored: [4.9], loaded: [4, 6] }
 	])('$field stored as $stored loads as $loaded', ({ field, stored, loaded }) => {
 		const record = repairMatchLogRecord({ [field]: stored });
-		expect(record).toEqual({ ...defaults, [field]: loaded });
+		// Whose turn it is is stored under its old name.
+		const loadedField = field === 'playerName' ? 'turnSide' : field;
+		expect(record).toEqual({ ...defaults, [loadedField]: loaded });
 	});
 
 	it.each([
@@ -129,7 +131,7 @@ describe('loading the stored match log', () => {
 			handCounts: { 0: 1 }
 		});
 		expect(record).toMatchObject({
-			playerName: '後攻',
+			turnSide: '後攻',
 			playerTurn: 1,
 			player1Name: '山田',
 			remainingSides: [2, 5],
@@ -141,7 +143,7 @@ describe('loading the stored match log', () => {
 describe('saving the match log', () => {
 	it('writes every field in order and reads back the same record', () => {
 		const record = defaultMatchLogRecord();
-		record.playerName = '後攻';
+		record.turnSide = '後攻';
 		record.playerTurn = 4;
 		record.maxReachedTurn = 4;
 		record.aMemory[2] = turn({ checks: [T, F, F, F, F, T], handCount: 5, sides: [4, 6] });

@@ -39,7 +39,8 @@ export interface TurnRecord {
 }
 
 export interface MatchLogRecord {
-	playerName: Side;
+	/** Whose turn it is (stored as "playerName", the name older versions gave it). */
+	turnSide: Side;
 	playerTurn: number;
 	maxReachedTurn: number;
 	player1Name: string;
@@ -72,7 +73,7 @@ export function emptyTurnRecord(): TurnRecord {
 
 export function defaultMatchLogRecord(): MatchLogRecord {
 	return {
-		playerName: FIRST,
+		turnSide: FIRST,
 		playerTurn: 1,
 		maxReachedTurn: 1,
 		player1Name: '',
@@ -153,7 +154,7 @@ function abilityRows(value: unknown): number {
 export function repairMatchLogRecord(saved: unknown): MatchLogRecord {
 	if (!isObject(saved)) return defaultMatchLogRecord();
 	return {
-		playerName: saved.playerName === SECOND ? SECOND : FIRST,
+		turnSide: saved.playerName === SECOND ? SECOND : FIRST,
 		playerTurn: turnNumber(saved.playerTurn),
 		maxReachedTurn: turnNumber(saved.maxReachedTurn),
 		player1Name: text(saved.player1Name),
@@ -188,7 +189,7 @@ const serialiseTurn = (turn: TurnRecord | undefined) =>
 /** The record as saved: its fields in their order; a turn with no record is written as null. */
 export function serialiseMatchLogRecord(record: MatchLogRecord): string {
 	return JSON.stringify({
-		playerName: record.playerName,
+		playerName: record.turnSide,
 		playerTurn: record.playerTurn,
 		maxReachedTurn: record.maxReachedTurn,
 		player1Name: record.player1Name,

@@ -30,10 +30,10 @@ export function displayName(record: MatchLogRecord, player: Player): string {
 }
 
 export const currentDisplayName = (record: MatchLogRecord) =>
-	displayName(record, record.playerName === FIRST ? 0 : 1);
+	displayName(record, record.turnSide === FIRST ? 0 : 1);
 
 export function abilityLabel(record: MatchLogRecord, row: number): string {
-	return trimmed(abilityNamesOf(record, record.playerName)[row] ?? '') || `特性 ${row + 1}`;
+	return trimmed(abilityNamesOf(record, record.turnSide)[row] ?? '') || `特性 ${row + 1}`;
 }
 
 const SIDES: Side[] = [FIRST, SECOND];

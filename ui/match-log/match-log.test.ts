@@ -4,6 +4,7 @@ import {
 	MATCH_LOG_KEY,
 	defaultMatchLogRecord,
 	emptyTurnRecord,
+	serialiseMatchLogRecord,
 	type MatchLogRecord,
 	type Side,
 	type TurnRecord
@@ -22,7 +23,8 @@ import {
 const F = false;
 const T = true;
 
-function open(stored?: Partial<MatchLogRecord> | string) {
+/** Opens the page on `stored`: the saved text, or the fields of a saved record as the store holds them. */
+function open(stored?: Record<string, unknown> | string) {
 	const kv = new MemoryStore(
 		stored === undefined ? {} : { [MATCH_LOG_KEY]: typeof stored === 'string' ? stored : JSON.stringify(stored) }
 	);
@@ -31,7 +33,7 @@ function open(stored?: Partial<MatchLogRecord> | string) {
 	return { kv, log, saved, reopen: () => new MatchLog({ store: kv }) };
 }
 
-const position = (log: MatchLog) => [log.record.playerName, log.record.playerTurn];
+const position = (log: MatchLog) => [log.record.turnSide, log.record.playerTurn];
 type TurnFields = Partial<Omit<TurnRecord, 'sides'>> & { sides?: number[] };
 const turn = (fields: TurnFields): TurnRecord => ({ ...emptyTurnRecord(), ...fields }) as TurnRecord;
 
@@ -60,7 +62,7 @@ describe('opening the log', () => {
 		const again = reopen();
 		expect(again.record).toEqual(log.record);
 		expect(again.record).toMatchObject({
-			playerName: '後攻',
+			turnSide: '後攻',
 			playerTurn: 1,
 			checks: [F, T, F, F, F, F],
 			abilities: [0, 1, 0, 0, 0, 0, 0, 0],
@@ -236,7 +238,7 @@ describe('turns past fifteen', () => {
 
 		const again = reopen();
 		expect(again.record.aMemory).toHaveLength(15);
-		expect([again.record.playerName, again.record.playerTurn, again.record.handCounts]).toEqual(['後攻', 16, [7, 5]]);
+		expect([again.record.turnSide, again.record.playerTurn, again.record.handCounts]).toEqual(['後攻', 16, [7, 5]]);
 		expect(summaryEntries(again.record)[0]).toEqual({
 			turn: 16,
 			current: true,
@@ -398,7 +400,7 @@ describe('clearing the log', () => {
 		expect(await log.clearMatchLog(() => Promise.resolve(true))).toBe(true);
 		const fresh = open().log.record;
 		expect(log.record).toEqual(fresh);
-		expect(saved()).toEqual(JSON.parse(JSON.stringify(fresh)));
+		expect(saved()).toEqual(JSON.parse(serialiseMatchLogRecord(fresh)));
 		expect(kv.values.has(MATCH_LOG_KEY)).toBe(true);
 	});
 });
