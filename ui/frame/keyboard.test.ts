@@ -103,4 +103,27 @@ describe('frame keyboard handling', () => {
 		expect(document.activeElement === element).toBe(!blurred);
 		stop();
 	});
+
+	it.each([
+		{ name: 'Enter', composing: false, submits: 1 },
+		{ name: 'an Enter that confirms a conversion', composing: true, submits: 0 }
+	])('$name in a form field submits the form $submits time(s) through its handler', ({ composing, submits }) => {
+		const dom = new JSDOM('<!doctype html><form><input id="line" type="url"><button>go</button></form>', {
+			pretendToBeVisual: true
+		});
+		const win = dom.window as unknown as Window;
+		const document = dom.window.document;
+		let submitted = 0;
+		document.querySelector('form')!.addEventListener('submit', (event) => {
+			event.preventDefault();
+			submitted += 1;
+		});
+		const stop = installKeyboardHandling(win, { mobileBrowser: false, clock: new FakeClock() });
+		const field = document.getElementById('line')!;
+		field.focus();
+		field.dispatchEvent(new dom.window.KeyboardEvent('keydown', { key: 'Enter', isComposing: composing, bubbles: true, cancelable: true }));
+		expect(submitted).toBe(submits);
+		expect(document.activeElement === field).toBe(composing);
+		stop();
+	});
 });

@@ -82,11 +82,21 @@ export class ViewportKeyboardTracker {
 
 const SINGLE_LINE_TYPES = new Set(['text', 'search', 'email', 'url', 'tel', 'password', 'number']);
 
-/** Enter in a single-line field ends the input there (it never interrupts a text conversion). */
+/**
+ * Enter in a single-line field ends the input there (it never interrupts a text conversion); in a
+ * form it submits the form first, through the form's own submit handler, so a page that acts on
+ * Enter listens for the submission alone. The browser's own submission is held back: blurring the
+ * field would stop it in some engines and not in others.
+ */
 export function blurSingleLineFieldOnEnter(event: KeyboardEvent): void {
 	if (!isActingEnter(event)) return;
 	const field = event.target as Partial<HTMLInputElement> | null;
 	if (field?.tagName !== 'INPUT' || !SINGLE_LINE_TYPES.has(field.type ?? '')) return;
+	const form = field.form;
+	if (form) {
+		event.preventDefault();
+		form.requestSubmit();
+	}
 	field.blur?.();
 }
 

@@ -1,8 +1,8 @@
 /**
  * The one Enter-key rule of the UI: Enter acts unless an input method (IME) is composing, since
  * that Enter confirms a text conversion and is not meant for the field. The frame blurs every
- * single-line field on Enter (ending the input there), which also stops the browser's own form
- * submission, so a field that acts on Enter listens for it itself.
+ * single-line field on Enter (ending the input there) and submits the field's form, so a page acts
+ * on Enter by listening for its form's submission.
  */
 export function isActingEnter(event: KeyboardEvent): boolean {
 	// Some browsers report a composing Enter only through the legacy key code 229.

@@ -36,10 +36,11 @@ export interface MatchingDeps {
 }
 
 export class Matching {
-	view: MatchingView = $state('input');
-	savedUrl = $state('');
+	/** What the address field holds; it is kept only once loaded. */
 	typedText = $state('');
-	error = $state('');
+	#view: MatchingView = $state('input');
+	#savedUrl = $state('');
+	#error = $state('');
 
 	readonly #deps: MatchingDeps;
 	#scan: Scan | null = null;
@@ -51,9 +52,21 @@ export class Matching {
 		const stored = loadSavedUrl(deps.store);
 		// A stored value that is no https address stays in the store until the next save or reset.
 		if (stored && isHttpsUrl(stored)) {
-			this.savedUrl = stored;
-			this.view = 'ready';
+			this.#savedUrl = stored;
+			this.#view = 'ready';
 		}
+	}
+
+	get view(): MatchingView {
+		return this.#view;
+	}
+
+	get savedUrl(): string {
+		return this.#savedUrl;
+	}
+
+	get error(): string {
+		return this.#error;
 	}
 
 	get sharedText(): string {
@@ -62,14 +75,14 @@ export class Matching {
 
 	acceptUrl(text: string): void {
 		if (!isHttpsUrl(text)) {
-			this.error = HTTPS_ERROR;
-			this.view = this.#restingView();
+			this.#error = HTTPS_ERROR;
+			this.#view = this.#restingView();
 			return;
 		}
-		this.error = '';
-		this.savedUrl = text;
+		this.#error = '';
+		this.#savedUrl = text;
 		saveUrl(text, this.#deps.store);
-		this.view = 'ready';
+		this.#view = 'ready';
 	}
 
 	/** The Load button and Enter in the address field. */
@@ -80,8 +93,8 @@ export class Matching {
 
 	async startScan(): Promise<void> {
 		this.stopScan();
-		this.error = '';
-		this.view = 'scanning';
+		this.#error = '';
+		this.#view = 'scanning';
 		this.#scanning = true;
 		await this.#deps.viewShown();
 		// Cancelled, reset or left before the camera area was even shown.
@@ -99,8 +112,8 @@ export class Matching {
 		} catch {
 			if (this.#scan !== scan) return;
 			this.stopScan();
-			this.error = CAMERA_ERROR;
-			this.view = this.#restingView();
+			this.#error = CAMERA_ERROR;
+			this.#view = this.#restingView();
 		}
 	}
 
@@ -118,7 +131,7 @@ export class Matching {
 
 	cancelScan(): void {
 		this.stopScan();
-		this.view = this.#restingView();
+		this.#view = this.#restingView();
 	}
 
 	open(): void {
@@ -128,10 +141,10 @@ export class Matching {
 	reset(): void {
 		this.stopScan();
 		removeSavedUrls(this.#deps.store);
-		this.savedUrl = '';
+		this.#savedUrl = '';
 		this.typedText = '';
-		this.error = '';
-		this.view = 'input';
+		this.#error = '';
+		this.#view = 'input';
 	}
 
 	/** The page is left. */

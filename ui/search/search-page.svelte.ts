@@ -18,10 +18,10 @@ export interface CardSearchOptions {
 }
 
 export class CardSearch {
+	/** What the field holds; it is kept only once submitted. */
 	fieldText = $state('');
-	/** The keyword the frames show; empty until the first search. */
-	keyword = $state('');
-	activeTab: SearchTab = $state('card-search');
+	#keyword = $state('');
+	#activeTab: SearchTab = $state('card-search');
 	readonly cardUrl: string = $derived.by(() => cardSearchUrl(this.#origin, this.keyword));
 	readonly faqUrl: string = $derived.by(() => faqSearchUrl(this.#origin, this.keyword));
 
@@ -32,9 +32,18 @@ export class CardSearch {
 		this.#origin = origin;
 		this.#store = store;
 		const saved = loadSearchState(store);
-		this.keyword = saved.keyword;
+		this.#keyword = saved.keyword;
 		this.fieldText = saved.keyword;
-		this.activeTab = saved.activeTab;
+		this.#activeTab = saved.activeTab;
+	}
+
+	/** The keyword the frames show; empty until the first search. */
+	get keyword(): string {
+		return this.#keyword;
+	}
+
+	get activeTab(): SearchTab {
+		return this.#activeTab;
 	}
 
 	/** Nothing has been searched yet: the results lie under the cover. */
@@ -43,12 +52,12 @@ export class CardSearch {
 	}
 
 	submitSearch(): void {
-		this.keyword = this.fieldText.trim();
+		this.#keyword = this.fieldText.trim();
 		this.#save();
 	}
 
 	selectTab(tab: SearchTab): void {
-		this.activeTab = tab;
+		this.#activeTab = tab;
 		this.#save();
 	}
 

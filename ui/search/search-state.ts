@@ -62,9 +62,3 @@ export function faqSearchUrl(origin: string, keyword: string): string {
 }
 
 const joinQuery = (pairs: string[][]): string => pairs.map(([name, value]) => `${name}=${value}`).join('&');
-
-/** The tab an arrow key on the tab list selects; undefined for other keys. */
-export function tabForKey(current: SearchTab, key: string): SearchTab | undefined {
-	if (key !== 'ArrowLeft' && key !== 'ArrowRight') return undefined;
-	return current === 'card-search' ? 'faq' : 'card-search';
-}

@@ -5,8 +5,7 @@ import {
 	SEARCH_STATE_KEY,
 	cardSearchUrl,
 	faqSearchUrl,
-	repairSearchState,
-	tabForKey
+	repairSearchState
 } from './search-state';
 
 const ORIGIN = 'https://cards.example';
@@ -107,14 +106,4 @@ describe('the search page', () => {
 		expect([search.keyword, search.activeTab]).toEqual(['x', 'faq']);
 	});
 
-	it.each([
-		['card-search', 'ArrowRight', 'faq'],
-		['card-search', 'ArrowLeft', 'faq'],
-		['faq', 'ArrowLeft', 'card-search'],
-		['faq', 'ArrowRight', 'card-search'],
-		['faq', 'ArrowDown', undefined],
-		['faq', 'Enter', undefined]
-	] as const)('moves from the %s tab with %s to %s', (current, key, next) => {
-		expect(tabForKey(current, key)).toBe(next);
-	});
 });

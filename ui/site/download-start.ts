@@ -3,7 +3,7 @@
  * for no automatic start, move on to the file a moment after the manifest has answered.
  */
 import type { Clock } from '$lib/clock';
-import { fileUrlFor, type ReleaseManifest, type ReleasePlatform } from './release';
+import { fileUrlFor, followLatestRelease, type ReleaseManifest, type ReleasePlatform } from './release';
 
 export const AUTO_START_DELAY_MS = 800;
 
@@ -23,16 +23,14 @@ export interface DownloadStartDeps {
 
 /** Runs the page; the returned stop (leaving the page) cancels a start not yet made. */
 export function runDownloadPage(platform: ReleasePlatform, autoStart: boolean, deps: DownloadStartDeps): () => void {
-	let left = false;
 	let cancelWait: (() => void) | undefined;
-	void deps.fetchRelease().then((manifest) => {
-		if (left) return;
+	const stop = followLatestRelease((manifest) => {
 		deps.onRelease(manifest);
 		if (!autoStart) return;
 		cancelWait = deps.clock.after(AUTO_START_DELAY_MS, () => deps.start(fileUrlFor(manifest, platform)));
-	});
+	}, deps.fetchRelease);
 	return () => {
-		left = true;
+		stop();
 		cancelWait?.();
 	};
 }

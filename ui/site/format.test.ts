@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { formatFileSize, formatReleaseDate } from './format';
+import { formatFileSize, formatReleaseDate, releaseLine } from './format';
 
 describe('file size', () => {
 	it.each([
@@ -38,5 +38,17 @@ describe('release date', () => {
 		{ text: undefined, shown: '' }
 	])('"$text" → "$shown"', ({ text, shown }) => {
 		expect(formatReleaseDate(text)).toBe(shown);
+	});
+});
+
+describe('the newest release line', () => {
+	const manifest = (publishedAt: string | null) => ({ version: '1.4.0', publishedAt, files: {} }) as never;
+	it.each([
+		{ name: 'while asking', release: { done: false } as const, line: '最新バージョンを確認中…' },
+		{ name: 'with no release', release: { done: true, manifest: null } as const, line: '最新バージョン: 不明（まもなく最初のリリースを公開します）' },
+		{ name: 'with a dated release', release: { done: true, manifest: manifest('2026-09-05T12:00:00') }, line: '最新バージョン v1.4.0 ・ 更新日 2026年9月5日' },
+		{ name: 'with an undated release', release: { done: true, manifest: manifest(null) }, line: '最新バージョン v1.4.0' }
+	])('$name', ({ release, line }) => {
+		expect(releaseLine(release)).toBe(line);
 	});
 });

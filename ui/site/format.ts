@@ -1,4 +1,5 @@
-/** How the download pages show a file's size and a release's date. */
+/** How the download pages show a file's size, a release's date and the newest release. */
+import type { ReleaseLookup } from './release';
 
 /** "24.6 MB" from a megabyte up, else whole kilobytes (at least 1); empty for nothing. */
 export function formatFileSize(bytes: number | null | undefined): string {
@@ -14,4 +15,12 @@ export function formatReleaseDate(text: string | null | undefined): string {
 	const date = new Date(text);
 	if (Number.isNaN(date.getTime())) return '';
 	return `${date.getFullYear()}年${date.getMonth() + 1}月${date.getDate()}日`;
+}
+
+/** The download page's line about the newest release, while asking and once answered. */
+export function releaseLine(release: ReleaseLookup): string {
+	if (!release.done) return '最新バージョンを確認中…';
+	if (!release.manifest) return '最新バージョン: 不明（まもなく最初のリリースを公開します）';
+	const date = formatReleaseDate(release.manifest.publishedAt);
+	return `最新バージョン v${release.manifest.version}${date ? ` ・ 更新日 ${date}` : ''}`;
 }

@@ -113,6 +113,26 @@ export function fetchLatestRelease(
 	return result;
 }
 
+/** The release as a page knows it: still asked for, or answered (none included). */
+export type ReleaseLookup = { done: false } | { done: true; manifest: ReleaseManifest | null };
+
+/**
+ * Asks for the newest release and hands the answer to `onRelease`, unless the returned stop was
+ * called first (the visitor left the page).
+ */
+export function followLatestRelease(
+	onRelease: (manifest: ReleaseManifest | null) => void,
+	fetchRelease: () => Promise<ReleaseManifest | null> = () => fetchLatestRelease()
+): () => void {
+	let left = false;
+	void fetchRelease().then((manifest) => {
+		if (!left) onRelease(manifest);
+	});
+	return () => {
+		left = true;
+	};
+}
+
 /** Forgets every remembered result; the next call asks the server again. */
 export function clearReleaseCache(): void {
 	remembered.clear();
