@@ -1,9 +1,5 @@
-import { getContext, setContext } from 'svelte';
+import { provideOpenDialogs } from '$lib/dialogs/open-dialogs';
 import type { FrameState } from './frame-state.svelte';
 
-const FRAME = Symbol('frame');
-
-export const provideFrame = (frame: FrameState) => setContext(FRAME, frame);
-
-/** The frame around the calling component, if it sits inside one. */
-export const frameContext = (): FrameState | undefined => getContext<FrameState | undefined>(FRAME);
+/** Every dialog inside the frame registers with it, so the frame's back action closes it first. */
+export const provideFrame = (frame: FrameState) => provideOpenDialogs(frame);

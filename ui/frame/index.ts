@@ -9,4 +9,3 @@ export {
 	initCrashReports,
 	reportError
 } from './settings/crash-reports';
-export { default as ResponsiveDialog } from './ResponsiveDialog.svelte';
