@@ -3,11 +3,11 @@ import type { Clock } from '$lib/clock';
 import { TICK_MARGIN_MS } from '$lib/drawing-ticker';
 import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { HallFollower } from 'ui/display/hall-follower.svelte';
-import { readRulingLogCount } from 'ui/frame/ruling-count';
-import { StatusReadings } from 'ui/frame/status-readings.svelte';
-import { ScreenClock } from './screen-clock.svelte';
-import { TimerStore } from './timer-store.svelte';
-import { TIMER_STATE_KEY } from './timer-record';
+import { readRulingLogCount } from './ruling-count';
+import { StatusReadings } from './status-readings.svelte';
+import { ScreenClock } from 'ui/timer/screen-clock.svelte';
+import { TimerStore } from 'ui/timer/timer-store.svelte';
+import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
 
 const T0 = Date.UTC(2026, 8, 6, 10, 0, 0);
 /** The round started 400 ms into a second, so its digits change 600 ms after T0 and every second on. */
