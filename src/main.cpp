@@ -1,5 +1,5 @@
-// Start-up of the program: register the plugins, build the application
-// context on its own thread, build the shell and run it.
+// Start-up of the program: build the application context on its own thread, build the shell
+// and run it.
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include "app/build_settings.hpp"
 #include "app/construction_thread.hpp"
 #include "app/context.hpp"
-#include "app/plugins.hpp"
 #include "assets/bundle_table.hpp"
 #include "platform/shell.hpp"
 
@@ -43,14 +42,12 @@ int main(int argc, char** argv) {
     }
   }
 
-  const auto plugins = app::plugin_registrations();
-
   constexpr std::size_t icon_bytes = app::window_icon_side * app::window_icon_side * 4;
   const app::AppContext context = app::construct_on_thread([] {
     return app::build_context(app::build_settings(), assets::app_bundle(), std::span(quillet_window_icon_rgba, icon_bytes), devtools);
   });
 
-  const auto ended = platform::run_shell(context, plugins, options);
+  const auto ended = platform::run_shell(context, options);
   if (!ended) {
     std::fprintf(stderr, "error while running Quillet: %s\n", ended.error().message.c_str());
     return EXIT_FAILURE;

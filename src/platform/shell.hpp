@@ -2,10 +2,8 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "app/context.hpp"
-#include "app/plugins.hpp"
 #include "app/result.hpp"
 
 namespace quillet::platform {
@@ -22,12 +20,12 @@ struct ShellExit {
   bool restart = false;  // a fresh instance is to start once this one is torn down
 };
 
-// Builds the shell from the registered plugins and the context, opens the
-// main window and runs the event loop on this (the main) thread until the
-// program is told to end. If a program already runs on the same data folder,
-// that one is asked to bring its window to the front and this returns status 0.
-Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<app::PluginRegistration>& plugins,
-                      const ShellOptions& options);
+// What each platform implements: builds the shell from the context and the plugin wiring
+// (app/plugin_wiring.hpp) over the platform's own services, opens the main window and runs the
+// event loop on this (the main) thread until the program is told to end. If a program already
+// runs on the same data folder, that one is asked to bring its window to the front and this
+// returns status 0.
+Result<ShellExit> run_shell(const app::AppContext& context, const ShellOptions& options);
 
 // The running executable's file, even if it was started through a relative path or a link.
 std::filesystem::path current_program();

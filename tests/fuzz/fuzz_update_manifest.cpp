@@ -5,7 +5,7 @@
 using namespace quillet::plugins::updater;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto release = parse_manifest(quillet::fuzz::as_text(data, size));
+  const auto release = parse_manifest(quillet::fuzz::as_text(data, size), "linux-x86_64");
   if (!release.ok()) {
     if (release.error().message.empty()) quillet::fuzz::broken("a refused manifest without a message");
     return 0;

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -39,6 +40,9 @@ struct FakeSink final : notification::NotificationSink {
       done(ok_status());
     }
   }
+  void permission(std::function<void(notification::Permission)> done) override { done(answer); }
+  void request_permission(std::function<void(notification::Permission)> done) override { done(answer); }
+  notification::Permission answer = notification::Permission::granted;
 };
 
 struct NotifyCase {
@@ -98,6 +102,23 @@ TEST(NotificationPlugin, PostsAndReportsTheServicesFailure) {
   EXPECT_EQ(call(router, "plugin:notification|is_permission_granted", json::object()).value(), true);
   EXPECT_EQ(call(router, "plugin:notification|request_permission", json::object()).value(), "granted");
   EXPECT_FALSE(call(router, "plugin:notification|get_pending", json::object()).ok());
+}
+
+TEST(NotificationPlugin, PermissionCommandsAnswerWhatTheSystemSays) {
+  using notification::Permission;
+  for (const auto& [answer, name] : {std::pair{Permission::granted, "granted"}, std::pair{Permission::denied, "denied"},
+                                     std::pair{Permission::prompt, "prompt"}}) {
+    bridge::Router router(bridge::CapabilityTable::app());
+    FakeSink sink;
+    sink.answer = answer;
+    notification::register_notification_plugin(router, sink);
+    EXPECT_EQ(call(router, "plugin:notification|is_permission_granted", json::object()).value(),
+              answer == Permission::granted)
+        << name;
+    EXPECT_EQ(call(router, "plugin:notification|request_permission", json::object()).value(), name);
+    EXPECT_EQ(call(router, "plugin:notification|permission_state", json::object()).value(), name);
+    EXPECT_EQ(call(router, "plugin:notification|check_permissions", json::object()).value(), json({{"display", name}}));
+  }
 }
 
 struct FakeLauncher final : opener::UrlLauncher {

@@ -44,7 +44,7 @@ TEST(UpdaterManifest, ReadsTheTargetEntry) {
   const std::string body = R"({"version":"2026.10.0","notes":"Fixes","pub_date":"2026-10-01T09:00:00Z",)"
                            R"("platforms":{"darwin-x86_64":{"url":"https://x.test/a","signature":"b"},)"
                            R"("linux-x86_64":)" + entry + "}}";
-  const auto release = parse_manifest(body);
+  const auto release = parse_manifest(body, "linux-x86_64");
   ASSERT_TRUE(release.ok()) << release.error().message;
   EXPECT_EQ(release->version, "2026.10.0");
   EXPECT_EQ(release->notes, "Fixes");
@@ -52,10 +52,13 @@ TEST(UpdaterManifest, ReadsTheTargetEntry) {
   EXPECT_EQ(release->url, "https://example.test/quillet.tar.gz");
   EXPECT_EQ(release->signature, "c2lnbmF0dXJl");
   EXPECT_EQ(release->raw.at("version"), "2026.10.0");
+  const auto other_platform = parse_manifest(body, "darwin-x86_64");
+  ASSERT_TRUE(other_platform.ok()) << other_platform.error().message;
+  EXPECT_EQ(other_platform->url, "https://x.test/a");
 }
 
 TEST(UpdaterManifest, TopLevelEntryWithoutPlatformsAndOptionalMembers) {
-  const auto release = parse_manifest(R"({"version":"2026.10.0",)" + entry.substr(1));
+  const auto release = parse_manifest(R"({"version":"2026.10.0",)" + entry.substr(1), "linux-x86_64");
   ASSERT_TRUE(release.ok()) << release.error().message;
   EXPECT_EQ(release->url, "https://example.test/quillet.tar.gz");
   EXPECT_EQ(release->notes, "");
@@ -100,7 +103,7 @@ TEST(UpdaterManifest, MalformedManifestsGiveTheirMessages) {
       {std::string(max_manifest_bytes + 1, ' '), "the updater response is larger than 256 KiB"},
   };
   for (const auto& c : cases) {
-    const auto release = parse_manifest(c.body);
+    const auto release = parse_manifest(c.body, "linux-x86_64");
     ASSERT_FALSE(release.ok()) << c.body;
     EXPECT_EQ(release.error().message, c.message) << c.body.substr(0, 200);
   }

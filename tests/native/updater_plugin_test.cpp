@@ -80,7 +80,8 @@ class UpdaterPlugin : public testing::Test {
                              .endpoint = endpoint,
                              .public_key = testing_support::base64(pub),
                              .current_version = "2026.9.6",
-                             .program = program_},
+                             .program = program_,
+                             .target = "linux-x86_64"},
                             [this](const json& item) { channel_.push_back(item); });
   }
 

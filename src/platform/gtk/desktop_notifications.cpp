@@ -64,4 +64,12 @@ void DesktopNotifications::post(const plugins::notification::Notification& notif
                          G_DBUS_CALL_FLAGS_NONE, call_timeout_ms, cancellable_.get(), on_notified, pending.release());
 }
 
+void DesktopNotifications::permission(std::function<void(plugins::notification::Permission)> done) {
+  done(plugins::notification::Permission::granted);
+}
+
+void DesktopNotifications::request_permission(std::function<void(plugins::notification::Permission)> done) {
+  done(plugins::notification::Permission::granted);
+}
+
 }  // namespace quillet::gtk

@@ -19,6 +19,9 @@ class DesktopNotifications final : public plugins::notification::NotificationSin
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
   void post(const plugins::notification::Notification& notification, std::function<void(Status)> done) override;
+  // The desktop has no notification permission: every program may post, so both answer granted.
+  void permission(std::function<void(plugins::notification::Permission)> done) override;
+  void request_permission(std::function<void(plugins::notification::Permission)> done) override;
 
  private:
   static void on_bus_ready(GObject* source, GAsyncResult* result, gpointer self);

@@ -11,28 +11,31 @@
 #include <vector>
 
 #include "app/context.hpp"
+#include "app/main_window_control.hpp"
 #include "platform/gtk/glib_ptr.hpp"
 #include "platform/gtk/window_state_tracker.hpp"
 
 namespace quillet::gtk {
 
 // The program's one window: a GtkWindow holding the web view of the app.
-class MainWindow {
+class MainWindow final : public app::MainWindowControl {
  public:
   MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
              const std::filesystem::path& state_file);
-  ~MainWindow();
+  ~MainWindow() override;
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
   void show_and_load();
   // Paints the window and the web view's background in `colour` ("#rrggbb"): what shows before
   // the page draws, and wherever a resize uncovers the view before the page catches up.
-  void paint_background(std::string_view colour);
+  void paint_background(std::string_view colour) override;
   // Brings the window to the front (out of the minimized state too), as asked by a later start.
   void present();
   // Closes the window as the user would: the state is saved and the handler given to on_closed runs.
-  void close();
+  void close() override;
+  void save_state() override { state_->save_now(); }
+  void restore_state() override { state_->restore(context_.window); }
   // What ends the program once the window is gone (it is the program's last window).
   void on_closed(std::function<void()> handler) { closed_ = std::move(handler); }
   // Where a main-frame navigation away from the app origin goes instead (the default browser).

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/plugin_wiring.hpp"
 #include "assets/asset_server.hpp"
-#include "bridge/capabilities.hpp"
-#include "bridge/router.hpp"
 #include "bridge/run_key.hpp"
 #include "platform/gtk/bridge_host.hpp"
 #include "platform/gtk/default_handler.hpp"
@@ -23,27 +22,17 @@
 #include "platform/gtk/scheme_handler.hpp"
 #include "platform/gtk/single_instance.hpp"
 #include "platform/gtk/soup_http.hpp"
-#include "platform/shell.hpp"
-#include "plugins/core/app_plugin.hpp"
-#include "plugins/core/resources.hpp"
-#include "plugins/display/display_plugin.hpp"
-#include "plugins/download/download_plugin.hpp"
-#include "plugins/storage_journal/storage_journal.hpp"
-#include "plugins/clock/clock_plugin.hpp"
-#include "plugins/data_folder/data_folder_plugin.hpp"
 #include "platform/gtk/time_sync.hpp"
-#include "plugins/notification/notification_plugin.hpp"
-#include "plugins/opener/opener_plugin.hpp"
-#include "plugins/page_theme/page_theme.hpp"
-#include "plugins/process/process_plugin.hpp"
-#include "plugins/updater/updater_plugin.hpp"
+#include "platform/shell.hpp"
 #include "plugins/window_state/window_state.hpp"
-#include "plugins/window_state/window_state_plugin.hpp"
 
 namespace quillet::platform {
 namespace {
 
 using gtk::ObjectPtr;
+
+// This platform's entry in the release manifest's "platforms".
+constexpr const char* update_target = "linux-x86_64";
 
 // Per-user data (web storage and the window-state file) under the GLib user
 // data folder, so that tests isolate themselves with XDG_DATA_HOME.
@@ -68,69 +57,6 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_automation_view), web_view);
 }
 
-// Ends the program the orderly way: the window closes (its state is saved)
-// and the event loop returns with the requested status.
-class ProcessControl final : public plugins::process::ProcessControl {
- public:
-  explicit ProcessControl(gtk::MainWindow& window) : window_(window) {}
-
-  void exit(int code) override {
-    exit_.status = code;
-    window_.close();
-  }
-
-  Status restart() override {
-    exit_.restart = true;
-    window_.close();
-    return ok_status();
-  }
-
-  const ShellExit& requested() const noexcept { return exit_; }
-
- private:
-  gtk::MainWindow& window_;
-  ShellExit exit_;
-};
-
-class WindowStateControl final : public plugins::window_state::WindowStateControl {
- public:
-  WindowStateControl(gtk::MainWindow& window, const app::WindowConfig& config) : window_(window), config_(config) {}
-  Status save() override {
-    window_.state().save_now();
-    return ok_status();
-  }
-  Status restore() override {
-    window_.state().restore(config_);
-    return ok_status();
-  }
-
- private:
-  gtk::MainWindow& window_;
-  const app::WindowConfig& config_;
-};
-
-// Remembers the page's theme beside the window state, so the next start paints its first frame
-// in the page's colour.
-class PageThemeSetting final : public plugins::page_theme::PageThemeControl {
- public:
-  PageThemeSetting(gtk::MainWindow& window, std::filesystem::path file)
-      : window_(window), file_(std::move(file)), current_(plugins::page_theme::load_theme(file_)) {
-    window_.paint_background(plugins::page_theme::background_colour(current_));
-  }
-  Status apply(plugins::page_theme::PageTheme theme) override {
-    window_.paint_background(plugins::page_theme::background_colour(theme));
-    if (theme == current_) return ok_status();
-    if (auto saved = plugins::page_theme::save_theme(file_, theme); !saved) return saved;
-    current_ = theme;
-    return ok_status();
-  }
-
- private:
-  gtk::MainWindow& window_;
-  std::filesystem::path file_;
-  plugins::page_theme::PageTheme current_;
-};
-
 gboolean on_terminate_signal(gpointer window) {
   static_cast<gtk::MainWindow*>(window)->close();
   return G_SOURCE_CONTINUE;
@@ -141,20 +67,9 @@ std::string shell_version() {
          std::to_string(webkit_get_micro_version());
 }
 
-plugins::updater::UpdaterConfig updater_config(const app::AppContext& context, const ShellOptions& options) {
-  const auto& settings = context.plugin_settings.at("updater");
-  return {.self_update = options.self_update,
-          .endpoint = settings.at("endpoints").at(0).get<std::string>(),
-          .public_key = settings.at("pubkey").get<std::string>(),
-          .current_version = context.identity.version,
-          .program = options.program};
-}
-
 }  // namespace
 
-Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<app::PluginRegistration>& plugins,
-                      const ShellOptions& options) {
-  (void)plugins;  // registered before the context was built; their commands are wired below
+Result<ShellExit> run_shell(const app::AppContext& context, const ShellOptions& options) {
   g_set_prgname("quillet");
   g_set_application_name(context.identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return Error{"cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)"};
@@ -187,68 +102,42 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   window.on_closed([&instance] { instance.quit(); });
   const auto activation = instance.on_activate([&window] { window.present(); });
 
-  const auto& table = bridge::CapabilityTable::app();
-  bridge::Router router(table);
   gtk::DesktopNotifications notifications(context.identity.product_name);
   gtk::DefaultHandler default_handler;
-  ProcessControl process(window);
-  WindowStateControl window_state(window, context.window);
-  PageThemeSetting page_theme(window, data_dir / plugins::page_theme::theme_file_name);
-  quillet::plugins::core::ResourceTable resources;
-  quillet::plugins::notification::register_notification_plugin(router, notifications);
-  quillet::plugins::opener::register_opener_plugin(router, table, default_handler);
-  quillet::plugins::process::register_process_plugin(router, process);
-  quillet::plugins::window_state::register_window_state_plugin(router, window_state);
   gtk::SoupHttpClient http(options.updater_ca_file);
-  gtk::BridgeHost* channel_host = nullptr;  // set once the bridge exists, before the page can call anything
-  quillet::plugins::updater::register_updater_plugin(
-      router, resources, http, updater_config(context, options),
-      [&channel_host](const nlohmann::json& item) {
-        if (channel_host != nullptr) channel_host->send_channel_item(item);
-      });
-  quillet::plugins::core::register_resources_plugin(router, resources);
-  quillet::plugins::core::register_core_plugins(router, table, context.identity, shell_version());
-  // After the core plugins, whose placeholder for every window command it replaces.
-  quillet::plugins::page_theme::register_page_theme_command(router, page_theme);
-  gtk::Delays delays;
-  quillet::plugins::download::DownloadLedger downloads(
-      [&delays](unsigned ms, std::function<void()> run) { delays.after(ms, std::move(run)); });
-  quillet::plugins::download::register_download_plugin(router, downloads);
-  // The venue check's readings: the system clock's synchronisation and whether the data folder takes writes.
+  // The venue check's reading of the system clock's synchronisation.
   gtk::SystemClockSync clock_sync;
-  quillet::plugins::clock::register_clock_plugin(router, clock_sync);
-  quillet::plugins::data_folder::register_data_folder_plugin(router, data_dir);
-  const gtk::DownloadGuard download_guard(web_context.get(), window.web_view(), std::string(app::app_origin), downloads);
+  gtk::Delays delays;
+  app::PluginWiring wiring(
+      context, {.data_folder = data_dir,
+                .shell_version = shell_version(),
+                .delay = [&delays](unsigned ms, std::function<void()> run) { delays.after(ms, std::move(run)); },
+                .updater = app::updater_config(context, options.self_update, options.program, update_target)});
 
-  const auto open_outside = [&table, &default_handler](const std::string& url) {
-    if (!table.scope_allows("opener", url)) {
-      std::fprintf(stderr, "[shell] refused to leave the app for %s\n", url.c_str());
-      return;
-    }
-    default_handler.launch(url, [url](Status opened) {
-      if (!opened) std::fprintf(stderr, "[external-link] %s: %s\n", url.c_str(), opened.error().message.c_str());
-    });
-  };
+  // Before the bridge: changes the store had not yet written when the program last ended go back into it first.
+  gtk::add_page_script(window.content_manager(), wiring.journal_replay_script(), std::string(app::app_origin));
+  const auto key = bridge::RunKey::generate();
+  gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), wiring.router(), key, context.window.label,
+                              std::string(app::app_origin));
+  // Declared after the main window, so that it is torn down (saving its state) when the program ends.
+  gtk::HallDisplay hall_display(
+      {context, window, wiring.router(), key, data_dir / plugins::window_state::state_file_name});
+
+  wiring.register_plugins({.main_window = window,
+                           .notifications = notifications,
+                           .url_launcher = default_handler,
+                           .display = hall_display,
+                           .http = http,
+                           .clock_sync = clock_sync,
+                           .send_channel_item = [&bridge_host](const nlohmann::json& item) {
+                             bridge_host.send_channel_item(item);
+                           }});
+
+  const gtk::DownloadGuard download_guard(web_context.get(), window.web_view(), std::string(app::app_origin),
+                                          wiring.downloads());
+  const auto open_outside = [&wiring](const std::string& url) { wiring.open_outside(url); };
   window.on_leaving_app(open_outside);
   const gtk::PopupHandoff popups(window.web_view(), open_outside);
-
-  // Changes the store had not yet written when the program last ended go back into it first.
-  namespace journal = quillet::plugins::storage_journal;
-  journal::Journal storage_journal(data_dir / journal::journal_file_name);
-  journal::register_storage_journal_plugin(router, storage_journal);
-  gtk::add_page_script(window.content_manager(),
-                       journal::replay_script(storage_journal.load(), bridge::RunKey::generate().text()),
-                       std::string(app::app_origin));
-
-  const auto key = bridge::RunKey::generate();
-  gtk::BridgeHost bridge_host(window.web_view(), window.content_manager(), router, key, context.window.label,
-                              std::string(app::app_origin));
-  channel_host = &bridge_host;
-
-  // After the core plugins, whose placeholder for the window command it replaces. Declared after
-  // the main window, so that it is torn down (saving its state) when the program ends.
-  gtk::HallDisplay hall_display({context, window, router, key, data_dir / plugins::window_state::state_file_name});
-  quillet::plugins::display::register_display_command(router, hall_display);
 
   gtk::SignalConnection automation_started;
   if (options.automation) {
@@ -265,7 +154,7 @@ Result<ShellExit> run_shell(const app::AppContext& context, const std::vector<ap
   window.show_and_load();
   instance.run();
 
-  return process.requested();
+  return ShellExit{.status = wiring.exit_status(), .restart = wiring.restart_requested()};
 }
 
 }  // namespace quillet::platform

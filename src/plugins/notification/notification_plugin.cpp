@@ -5,7 +5,21 @@ namespace {
 
 constexpr std::size_t max_text = 64 * 1024;
 
+nlohmann::json named(Permission permission) { return std::string(permission_name(permission)); }
+
 }  // namespace
+
+std::string_view permission_name(Permission permission) {
+  switch (permission) {
+    case Permission::granted:
+      return "granted";
+    case Permission::denied:
+      return "denied";
+    case Permission::prompt:
+      return "prompt";
+  }
+  return "prompt";
+}
 
 Result<Notification> notification_from_args(const nlohmann::json& args) {
   const auto options = args.find("options");
@@ -41,14 +55,22 @@ void register_notification_plugin(bridge::Router& router, NotificationSink& sink
       }
     });
   });
-  router.add("notification", "is_permission_granted",
-             [](const nlohmann::json&, bridge::Reply reply) { reply(nlohmann::json(true)); });
-  for (const char* command : {"request_permission", "permission_state"}) {
-    router.add("notification", command,
-               [](const nlohmann::json&, bridge::Reply reply) { reply(nlohmann::json("granted")); });
-  }
-  router.add("notification", "check_permissions",
-             [](const nlohmann::json&, bridge::Reply reply) { reply(nlohmann::json{{"display", "granted"}}); });
+  router.add("notification", "is_permission_granted", [&sink](const nlohmann::json&, bridge::Reply reply) {
+    sink.permission([reply = std::move(reply)](Permission permission) {
+      reply(nlohmann::json(permission == Permission::granted));
+    });
+  });
+  router.add("notification", "permission_state", [&sink](const nlohmann::json&, bridge::Reply reply) {
+    sink.permission([reply = std::move(reply)](Permission permission) { reply(named(permission)); });
+  });
+  router.add("notification", "request_permission", [&sink](const nlohmann::json&, bridge::Reply reply) {
+    sink.request_permission([reply = std::move(reply)](Permission permission) { reply(named(permission)); });
+  });
+  router.add("notification", "check_permissions", [&sink](const nlohmann::json&, bridge::Reply reply) {
+    sink.permission([reply = std::move(reply)](Permission permission) {
+      reply(nlohmann::json{{"display", named(permission)}});
+    });
+  });
   // Scheduling, channels, actions and the lists of shown notifications belong
   // to mobile systems; here they fail with a message.
   for (const char* command : {"batch", "cancel", "create_channel", "delete_channel", "get_active", "get_pending",

@@ -9,9 +9,6 @@
 
 namespace quillet::plugins::updater {
 
-// The target this program's entry is kept under in a manifest's "platforms".
-inline constexpr std::string_view update_target = "linux-x86_64";
-
 // A manifest is a few hundred bytes; anything past this is not read.
 inline constexpr std::size_t max_manifest_bytes = 256 * 1024;
 
@@ -25,8 +22,9 @@ struct Release {
   nlohmann::json raw;     // the whole manifest, for the page
 };
 
-// Reads the manifest body for one target. Every malformed body is an error whose message says what is wrong.
-Result<Release> parse_manifest(std::string_view body, std::string_view target = update_target);
+// Reads the manifest body for one target: the key of the platform's entry in "platforms", which
+// the platform names. Every malformed body is an error whose message says what is wrong.
+Result<Release> parse_manifest(std::string_view body, std::string_view target);
 
 // The error for a manifest body that outgrew max_manifest_bytes.
 Error manifest_too_large();

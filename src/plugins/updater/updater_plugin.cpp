@@ -180,7 +180,7 @@ class Updater : public std::enable_shared_from_this<Updater> {
   }
 
   void found_manifest(const std::string& body, const bridge::Reply& reply) {
-    auto release = parse_manifest(body);
+    auto release = parse_manifest(body, config_.target);
     if (!release) return reply(release.error());
     if (!is_newer(release->version, config_.current_version)) return reply(json(nullptr));
     json answer = {{"currentVersion", config_.current_version},

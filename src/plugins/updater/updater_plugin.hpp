@@ -18,6 +18,7 @@ struct UpdaterConfig {
   std::string public_key;  // base64 of the minisign public-key file
   std::string current_version;
   std::filesystem::path program;  // the running executable, which an update replaces
+  std::string target;             // the key of this platform's entry in the manifest's "platforms"
 };
 
 // Sends one numbered item on a progress channel to the page.
