@@ -11,7 +11,7 @@ namespace {
 using namespace std::string_view_literals;
 
 // The five plugins, the page's saved downloads and the shell's core.
-constexpr std::string_view known_plugins[] = {"opener", "notification", "process", "window-state", "updater", "download", "storage", "clock", "data-folder", "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
+constexpr std::string_view known_plugins[] = {"opener", "notification", "process", "window-state", "updater", "download", "storage", "clock", "data-folder", "floor-share", "app", "event", "image", "menu", "path", "resources", "tray", "webview", "window"};
 
 // The default command sets of the five plugins and of the core, granted to
 // the main window's own pages only. No grant names a remote origin.
@@ -38,6 +38,11 @@ constexpr Grant app_grants[] = {
     // The program's own, for the venue check: read-only readings that take no arguments.
     {"plugin:clock|sync_state", "main", OriginKind::local},
     {"plugin:data-folder|check_writable", "main", OriginKind::local},
+    // The program's own: the floor view's server, and the round it serves to the venue's phones.
+    {"plugin:floor-share|start", "main", OriginKind::local},
+    {"plugin:floor-share|stop", "main", OriginKind::local},
+    {"plugin:floor-share|status", "main", OriginKind::local},
+    {"plugin:floor-share|publish", "main", OriginKind::local},
     {"plugin:opener|open_url", "main", OriginKind::local},
     {"plugin:opener|reveal_item_in_dir", "main", OriginKind::local},
     {"plugin:process|exit", "main", OriginKind::local},

@@ -58,6 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         AclCase{"plugin:clock|sync_state", "display", local, "Command plugin:clock|sync_state not allowed by ACL"},
         AclCase{"plugin:data-folder|check_writable", "main", remote, "Command plugin:data-folder|check_writable not allowed by ACL"},
         AclCase{"plugin:data-folder|check_writable", "display", local, "Command plugin:data-folder|check_writable not allowed by ACL"},
+        AclCase{"plugin:floor-share|start", "main", local, std::nullopt},
+        AclCase{"plugin:floor-share|publish", "main", local, std::nullopt},
+        AclCase{"plugin:floor-share|start", "main", remote, "Command plugin:floor-share|start not allowed by ACL"},
+        AclCase{"plugin:floor-share|publish", "main", remote, "Command plugin:floor-share|publish not allowed by ACL"},
+        AclCase{"plugin:floor-share|status", "display", local, "Command plugin:floor-share|status not allowed by ACL"},
+        AclCase{"plugin:floor-share|publish", "display", local, "Command plugin:floor-share|publish not allowed by ACL"},
         // The hall display's window is granted nothing, not even the command that opened it.
         AclCase{"plugin:window|open_display", "display", local, "Command plugin:window|open_display not allowed by ACL"},
         AclCase{"plugin:notification|notify", "display", local, "Command plugin:notification|notify not allowed by ACL"},
@@ -81,8 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CapabilityTable, GrantsEveryDefaultCommandToTheMainWindowsOwnPagesOnly) {
   const auto grants = CapabilityTable::app().grants();
   // The default sets of the five plugins and the core, the download commands, the command that
-  // opens the hall display, and the venue check's two readings.
-  EXPECT_EQ(grants.size(), 126U);
+  // opens the hall display, the venue check's two readings and the floor share's four commands.
+  EXPECT_EQ(grants.size(), 130U);
   for (const auto& grant : grants) {
     EXPECT_EQ(grant.window_pattern, "main") << grant.command_key;
     EXPECT_EQ(grant.origin, OriginKind::local) << grant.command_key;

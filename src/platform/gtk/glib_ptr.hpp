@@ -62,6 +62,31 @@ struct GVariantUnref {
 };
 using VariantPtr = std::unique_ptr<GVariant, GVariantUnref>;
 
+struct GMainContextUnref {
+  void operator()(GMainContext* context) const noexcept { g_main_context_unref(context); }
+};
+using MainContextPtr = std::unique_ptr<GMainContext, GMainContextUnref>;
+
+struct GMainLoopUnref {
+  void operator()(GMainLoop* loop) const noexcept { g_main_loop_unref(loop); }
+};
+using MainLoopPtr = std::unique_ptr<GMainLoop, GMainLoopUnref>;
+
+struct GSourceUnref {
+  void operator()(GSource* source) const noexcept { g_source_unref(source); }
+};
+using SourcePtr = std::unique_ptr<GSource, GSourceUnref>;
+
+// A source attached to a main context other than the default one, destroyed (detached) with this
+// pointer. Source ids belong to one context, so SourceId cannot hold these.
+struct GSourceDestroy {
+  void operator()(GSource* source) const noexcept {
+    g_source_destroy(source);
+    g_source_unref(source);
+  }
+};
+using AttachedSource = std::unique_ptr<GSource, GSourceDestroy>;
+
 // A signal handler that is disconnected when this object goes away (if the
 // instance still lives: the weak pointer tells).
 class SignalConnection {
