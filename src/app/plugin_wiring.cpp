@@ -60,6 +60,8 @@ void PluginWiring::register_plugins(PlatformServices services) {
   plugins::clock::register_clock_plugin(router_, services.clock_sync);
   plugins::data_folder::register_data_folder_plugin(router_, data_folder_);
   journal::register_storage_journal_plugin(router_, journal_);
+  floor_share_.emplace(services.floor_server, std::move(services.shareable_addresses));
+  plugins::floor_share::register_floor_share_plugin(router_, *floor_share_);
 }
 
 void PluginWiring::open_outside(const std::string& url) {

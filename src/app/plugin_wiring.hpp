@@ -13,6 +13,7 @@
 #include "plugins/core/resources.hpp"
 #include "plugins/display/display_plugin.hpp"
 #include "plugins/download/download_plugin.hpp"
+#include "plugins/floor_share/floor_share_plugin.hpp"
 #include "plugins/notification/notification_plugin.hpp"
 #include "plugins/opener/opener_plugin.hpp"
 #include "plugins/storage_journal/storage_journal.hpp"
@@ -39,6 +40,9 @@ struct PlatformServices {
   plugins::clock::ClockSyncSource& clock_sync;
   // Sends one numbered item on a progress channel to the main window's page.
   plugins::updater::ChannelSend send_channel_item;
+  // The floor view's server, and the machine's addresses a phone in the hall can reach it on.
+  plugins::floor_share::FloorServer& floor_server;
+  plugins::floor_share::AddressSource shareable_addresses;
 };
 
 // The updater's settings for this build: the release manifest and key from the context, the
@@ -89,6 +93,7 @@ class PluginWiring {
   std::optional<ExitRequest> exit_;
   std::optional<WindowStateCommands> window_state_;
   std::optional<RememberedPageTheme> page_theme_;
+  std::optional<plugins::floor_share::FloorShare> floor_share_;
 };
 
 }  // namespace quillet::app

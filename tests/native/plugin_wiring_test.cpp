@@ -71,6 +71,13 @@ struct FakeClock final : plugins::clock::ClockSyncSource {
   }
 };
 
+struct FakeFloorServer final : plugins::floor_share::FloorServer {
+  void start(const plugins::floor_share::ShareToken&, std::function<void(Result<int>)> done) override { done(29630); }
+  void stop(std::function<void()> done) override { done(); }
+  void publish(std::string) override {}
+  std::size_t live_clients() const override { return 0; }
+};
+
 const AppContext& test_context() {
   static const std::array<std::uint8_t, window_icon_side * window_icon_side * 4> icon{};
   static const AppContext context = build_context(build_settings(), assets::fixture_bundle(), icon, false).value();
@@ -87,7 +94,8 @@ class Wired {
                                 .updater = updater_config(test_context(), true, data_folder / "quillet", "plan9-mips")}) {}
 
   void register_plugins() {
-    wiring.register_plugins({window, notifications, launcher, display, http, clock, [](const json&) {}});
+    wiring.register_plugins({window, notifications, launcher, display, http, clock, [](const json&) {}, floor_server,
+                             [] { return std::vector<std::string>{"192.168.1.5"}; }});
   }
 
   bridge::CommandResult call(const std::string& key, json args = json::object()) {
@@ -103,6 +111,7 @@ class Wired {
   FakeDisplay display;
   FakeHttp http;
   FakeClock clock;
+  FakeFloorServer floor_server;
   PluginWiring wiring;
 };
 
@@ -125,6 +134,7 @@ TEST(PluginWiring, WindowCommandsReachThePlatformsWindowNotTheCorePlaceholders) 
   EXPECT_EQ(wired.call("plugin:app|shell_version").value(), "2.50.6");
   EXPECT_EQ(wired.call("plugin:notification|request_permission").value(), "denied");
   EXPECT_EQ(wired.call("plugin:clock|sync_state").value(), json({{"synchronized", true}}));
+  EXPECT_EQ(wired.call("plugin:floor-share|start").value()["addresses"], json({"192.168.1.5"}));
 
   EXPECT_FALSE(wired.wiring.restart_requested());
   EXPECT_TRUE(wired.call("plugin:process|exit", {{"code", 3}}).ok());

@@ -16,7 +16,9 @@
 #include "platform/gtk/desktop_notifications.hpp"
 #include "platform/gtk/display_window.hpp"
 #include "platform/gtk/downloads.hpp"
+#include "platform/gtk/floor_server.hpp"
 #include "platform/gtk/glib_ptr.hpp"
+#include "platform/gtk/interface_addresses.hpp"
 #include "platform/gtk/main_window.hpp"
 #include "platform/gtk/page_requests.hpp"
 #include "platform/gtk/scheme_handler.hpp"
@@ -123,6 +125,10 @@ Result<ShellExit> run_shell(const app::AppContext& context, const ShellOptions& 
   gtk::HallDisplay hall_display(
       {context, window, wiring.router(), key, data_dir / plugins::window_state::state_file_name});
 
+  // Listens only while the floor is shared. Declared after the wiring, so that it goes first when the
+  // program ends, ending every floor page's stream.
+  gtk::SoupFloorServer floor_server(context.bundle);
+
   wiring.register_plugins({.main_window = window,
                            .notifications = notifications,
                            .url_launcher = default_handler,
@@ -131,7 +137,9 @@ Result<ShellExit> run_shell(const app::AppContext& context, const ShellOptions& 
                            .clock_sync = clock_sync,
                            .send_channel_item = [&bridge_host](const nlohmann::json& item) {
                              bridge_host.send_channel_item(item);
-                           }});
+                           },
+                           .floor_server = floor_server,
+                           .shareable_addresses = gtk::shareable_ipv4_addresses});
 
   const gtk::DownloadGuard download_guard(web_context.get(), window.web_view(), std::string(app::app_origin),
                                           wiring.downloads());
