@@ -17,24 +17,4 @@ nlohmann::json ChannelWriter::message(nlohmann::json payload) {
 
 nlohmann::json ChannelWriter::end() { return {{"id", id_}, {"index", next_index_++}, {"end", true}}; }
 
-std::vector<nlohmann::json> InOrderDelivery::arrive(const Item& item) {
-  std::vector<nlohmann::json> ready;
-  if (closed_ || item.index < next_) return ready;  // closed, or a repeat of something delivered
-  if (item.end) {
-    end_at_ = item.index;
-  } else {
-    waiting_.insert_or_assign(item.index, item.payload);
-  }
-  for (auto it = waiting_.find(next_); it != waiting_.end(); it = waiting_.find(next_)) {
-    ready.push_back(std::move(it->second));
-    waiting_.erase(it);
-    ++next_;
-  }
-  if (end_at_ && next_ >= *end_at_) {
-    closed_ = true;
-    waiting_.clear();
-  }
-  return ready;
-}
-
 }  // namespace quillet::bridge

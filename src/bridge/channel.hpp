@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <vector>
 
 namespace quillet::bridge {
 
 // The page creates a progress channel and passes {"__channel__": id} inside a
-// command's arguments; the native side numbers what it sends on it.
+// command's arguments; the native side numbers what it sends on it, and the page's bridge
+// script (scripts.cpp) hands the messages on in that order.
 class ChannelWriter {
  public:
   explicit ChannelWriter(std::uint32_t id) : id_(id) {}
@@ -24,26 +23,6 @@ class ChannelWriter {
  private:
   std::uint32_t id_;
   std::uint64_t next_index_ = 0;
-};
-
-// Hands messages on strictly in index order, whatever order they arrive in.
-class InOrderDelivery {
- public:
-  struct Item {
-    std::uint64_t index;
-    bool end;
-    nlohmann::json payload;
-  };
-
-  // Returns the items now deliverable, in order; nothing once closed.
-  std::vector<nlohmann::json> arrive(const Item& item);
-  bool closed() const noexcept { return closed_; }
-
- private:
-  std::uint64_t next_ = 0;
-  std::optional<std::uint64_t> end_at_;
-  std::map<std::uint64_t, nlohmann::json> waiting_;
-  bool closed_ = false;
 };
 
 }  // namespace quillet::bridge

@@ -75,7 +75,10 @@ constexpr std::string_view page_world_source = R"js((() => {
     else waiting.reject(new Error(String(reply.value)));
   });
 
-  // Progress messages arrive numbered; each channel hands them on strictly in order.
+  // Progress messages arrive numbered 0, 1, 2 …, and the end marker takes the number after the
+  // last. Each channel hands them on strictly in order and each number once; a message at or past
+  // the end marker, a second end marker and a number that is not a whole one are dropped. The
+  // channel is gone once everything before its end is out.
   class Channel {
     constructor(onmessage) {
       this.id = nextChannel++;
@@ -86,9 +89,16 @@ constexpr std::string_view page_world_source = R"js((() => {
       channels.set(this.id, this);
     }
     receive(item) {
-      if (item.index < this.next) return;
-      if (item.end) this.endAt = item.index;
-      else this.waiting.set(item.index, item.message);
+      const index = item.index;
+      if (!Number.isSafeInteger(index) || index < this.next) return;
+      if (item.end) {
+        if (this.endAt !== null) return;
+        this.endAt = index;
+        for (const early of this.waiting.keys()) if (early >= index) this.waiting.delete(early);
+      } else {
+        if ((this.endAt !== null && index >= this.endAt) || this.waiting.has(index)) return;
+        this.waiting.set(index, item.message);
+      }
       while (this.waiting.has(this.next)) {
         const message = this.waiting.get(this.next);
         this.waiting.delete(this.next);

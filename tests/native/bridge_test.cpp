@@ -129,35 +129,6 @@ TEST(Channel, WriterNumbersMessagesAndEndsAfterTheLast) {
   }
 }
 
-struct Arrival {
-  std::uint64_t index;
-  bool end;
-  std::vector<std::string> delivered;  // what this arrival releases
-  bool closed_after;
-};
-
-TEST(Channel, DeliversStrictlyInIndexOrderAndClosesAfterTheEnd) {
-  // 2 arrives before 1; the end marker (index 4) arrives before 3.
-  const std::vector<Arrival> arrivals = {
-      {0, false, {"m0"}, false}, {2, false, {}, false},   {1, false, {"m1", "m2"}, false},
-      {4, true, {}, false},      {3, false, {"m3"}, true}, {5, false, {}, true},
-  };
-  InOrderDelivery delivery;
-  for (const auto& arrival : arrivals) {
-    const auto ready = delivery.arrive({arrival.index, arrival.end, json("m" + std::to_string(arrival.index))});
-    std::vector<std::string> texts;
-    for (const auto& item : ready) texts.push_back(item.get<std::string>());
-    EXPECT_EQ(texts, arrival.delivered) << "after index " << arrival.index;
-    EXPECT_EQ(delivery.closed(), arrival.closed_after) << "after index " << arrival.index;
-  }
-}
-
-TEST(Channel, RepeatedIndexIsDeliveredOnce) {
-  InOrderDelivery delivery;
-  EXPECT_EQ(delivery.arrive({0, false, json(1)}).size(), 1U);
-  EXPECT_TRUE(delivery.arrive({0, false, json(1)}).empty());
-}
-
 TEST(Scripts, BridgeWorldScriptCarriesThisRunsKeyOnly) {
   const auto key = RunKey::generate();
   const std::string script = bridge_world_script(key);

@@ -62,6 +62,55 @@ describe('the guarded bridge', () => {
       assert.deepEqual(await invoke(app, 'plugin:app|version', {}), ['ok', '2026.9.6']);
     }));
 
+  it("hands a channel's numbered messages on in order, each once, and nothing past its end", () =>
+    withApp(environment, null, async (app) => {
+      await app.waitForPage();
+      // Each arrival is [index, message] or [index, 'END']; beside it, what that arrival lets through.
+      const cases = [
+        { name: 'in order, then the end marker', arrivals: [[0, 'a'], [1, 'b'], [2, 'END'], [2, 'late']], delivered: [['a'], ['b'], [], []] },
+        { name: 'index 2 before index 1 waits for it', arrivals: [[0, 'a'], [2, 'c'], [1, 'b']], delivered: [['a'], [], ['b', 'c']] },
+        { name: 'nothing until index 0 arrives', arrivals: [[2, 'c'], [1, 'b'], [0, 'a']], delivered: [[], [], ['a', 'b', 'c']] },
+        {
+          name: 'a repeated index is ignored, delivered or waiting',
+          arrivals: [[0, 'a'], [0, 'again'], [2, 'c'], [2, 'other c'], [1, 'b']],
+          delivered: [['a'], [], [], [], ['b', 'c']],
+        },
+        {
+          name: 'an early end marker closes only once everything before it is out',
+          arrivals: [[3, 'END'], [2, 'c'], [0, 'a'], [1, 'b'], [3, 'late']],
+          delivered: [[], [], ['a'], ['b', 'c'], []],
+        },
+        {
+          name: 'messages at or past the end marker are dropped',
+          arrivals: [[4, 'e'], [2, 'c'], [2, 'END'], [0, 'a'], [1, 'b']],
+          delivered: [[], [], [], ['a'], ['b']],
+        },
+        { name: 'a second end marker is ignored', arrivals: [[1, 'END'], [3, 'END'], [0, 'a'], [1, 'b']], delivered: [[], [], ['a'], []] },
+        { name: 'an end marker at 0 closes a channel that never had a message', arrivals: [[0, 'END'], [0, 'a']], delivered: [[], []] },
+        {
+          name: 'indexes that are not whole numbers are ignored',
+          arrivals: [[-1, 'x'], [0.5, 'y'], ['0', 'z'], [null, 'END'], [0, 'a']],
+          delivered: [[], [], [], [], ['a']],
+        },
+      ];
+      const delivered = await app.browser.execute(
+        (all) =>
+          all.map((arrivals) => {
+            let received = [];
+            const channel = new window.__QUILLET__.Channel((message) => received.push(message));
+            const id = channel.toJSON().__channel__;
+            return arrivals.map(([index, message]) => {
+              received = [];
+              const item = message === 'END' ? { id, index, end: true } : { id, index, message };
+              document.dispatchEvent(new CustomEvent('quillet:channel', { detail: JSON.stringify(item) }));
+              return received;
+            });
+          }),
+        cases.map((c) => c.arrivals),
+      );
+      for (const [i, c] of cases.entries()) assert.deepEqual(delivered[i], c.delivered, c.name);
+    }));
+
   it('fails notify with a message when there is no notification service, and the page goes on', async () => {
     // A session bus of its own, with nobody owning the notification service on it.
     const bus = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'inherit'] });

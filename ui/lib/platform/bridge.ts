@@ -3,7 +3,6 @@
  * every call fails with a clear message and the caller takes its own path.
  */
 import { desktopBridge } from './host';
-import { createOrderedDelivery } from './ordered-delivery';
 
 /** "plugin:" + plugin name + "|" + command name, e.g. "plugin:opener|open_url". */
 export type NativeCommandKey = `plugin:${string}|${string}`;
@@ -46,24 +45,22 @@ export async function invokeNative(
 export function createProgressChannel(onmessage?: (message: unknown) => void): ProgressChannel {
 	const bridge = desktopBridge();
 	if (!bridge || typeof bridge.Channel !== 'function') throw new Error(NO_BRIDGE);
-	// The shell already hands messages over in order. Numbering them again through the same
-	// ordering rule keeps delivery honest if that ever slips, and lets `close` cut off a
-	// handler whose page has gone away.
-	const delivery = createOrderedDelivery<unknown>();
-	let arrived = 0;
+	// The bridge script hands the shell's numbered messages over in order, each once; what is
+	// left here is cutting off a handler whose page has gone away.
+	let closed = false;
 	const channel = new bridge.Channel((message) => {
-		for (const ready of delivery.arrive(arrived++, false, message)) {
-			if (!onmessage) continue;
-			try {
-				onmessage(ready);
-			} catch (error) {
-				console.error('[bridge] progress handler failed', error);
-			}
+		if (closed || !onmessage) return;
+		try {
+			onmessage(message);
+		} catch (error) {
+			console.error('[bridge] progress handler failed', error);
 		}
 	});
 	return {
 		toJSON: () => channel.toJSON(),
-		close: () => delivery.close()
+		close: () => {
+			closed = true;
+		}
 	};
 }
 
