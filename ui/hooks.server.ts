@@ -7,6 +7,7 @@ import OnboardingStill from './frame/onboarding/OnboardingStill.svelte';
 import { STILL_MARKER, withOnboardingStill } from './frame/onboarding/still';
 import PageMeta from './site/PageMeta.svelte';
 import { HALL_DISPLAY_TITLE } from './display/title';
+import { FLOOR_TITLE } from './floor/title';
 
 /** Where the page template takes the landing page's first script. */
 const REDIRECT_MARKER = '<!--quillet:early-redirect-->';
@@ -17,6 +18,8 @@ const headTitled = (title: string) => render(PageMeta, { props: { title, descrip
 const appHead = headTitled(documentTitle);
 /** The hall display is a window of its own, named apart from the main window from the first byte. */
 const displayHead = headTitled(HALL_DISPLAY_TITLE);
+/** The floor page opens on judges' phones, its tab named from the first byte. */
+const floorHead = headTitled(FLOOR_TITLE);
 
 /** The page with the given head, unless it brings a title of its own (the site pages do). */
 function withHead(html: string, pageHead: string): string {
@@ -37,7 +40,7 @@ export const handle: Handle = ({ event, resolve }) => {
 	return resolve(event, {
 		transformPageChunk: ({ html }) => {
 			const redirect = isLanding ? `<script>${nativeHostRedirectScript(`${base}/app`)}</script>` : '';
-			const pageHead = path === `${base}/display` ? displayHead : appHead;
+			const pageHead = path === `${base}/display` ? displayHead : path === `${base}/floor` ? floorHead : appHead;
 			const page = withHead(html.replace(REDIRECT_MARKER, () => redirect), pageHead);
 			return isApp ? withOnboardingStill(page, render(OnboardingStill).body) : page.replace(STILL_MARKER, '');
 		}

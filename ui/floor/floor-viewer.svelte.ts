@@ -69,9 +69,13 @@ export class FloorViewer {
 	/** The laptop's time when the page ended; it shows that instant from then on. */
 	#endedAt: number | null = null;
 
-	constructor(clock: Clock, link: FloorLink) {
+	readonly #changed: () => void;
+
+	/** `changed` is called after every change of the snapshot or the status. */
+	constructor(clock: Clock, link: FloorLink, changed: () => void = () => {}) {
 		this.#clock = clock;
 		this.#link = link;
+		this.#changed = changed;
 	}
 
 	get status(): FloorStatus {
@@ -140,7 +144,7 @@ export class FloorViewer {
 		this.#lastHeard = now;
 		this.#offset.message(message.serverNow, now);
 		if (name === 'snapshot') this.#take(message.snapshot);
-		this.#status = 'live';
+		this.#setStatus('live');
 	}
 
 	#take(value: unknown): void {
@@ -148,6 +152,14 @@ export class FloorViewer {
 		// A published snapshot always replaces the last; a malformed one is no reason to show nothing.
 		if (snapshot) this.#snapshot = snapshot;
 		else if (value === null) this.#snapshot = null;
+		else return;
+		this.#changed();
+	}
+
+	#setStatus(status: FloorStatus): void {
+		if (status === this.#status) return;
+		this.#status = status;
+		this.#changed();
 	}
 
 	#checkSilence(): void {
@@ -159,7 +171,7 @@ export class FloorViewer {
 	#lost(): void {
 		if (this.#status === 'ended') return;
 		this.#closeStream();
-		if (this.#status !== 'connecting') this.#status = 'reconnecting';
+		if (this.#status !== 'connecting') this.#setStatus('reconnecting');
 		this.#retry ??= this.#clock.after(RETRY_MS, () => {
 			this.#retry = null;
 			this.#connect();
@@ -168,8 +180,8 @@ export class FloorViewer {
 
 	#end(): void {
 		this.#endedAt = this.laptopNow();
-		this.#status = 'ended';
 		this.#close();
+		this.#setStatus('ended');
 	}
 
 	#closeStream(): void {

@@ -17,7 +17,7 @@ const TRIP_MS = 40;
 function venue() {
 	const clock = new FakeClock();
 	const timer = new TimerStore({ clock, store: new MemoryStore() });
-	const hall = () => ({ record: timer.snapshot(), secondsBefore: 60, called: timer.calledRounds, tablesOf: () => [] });
+	const hall = () => ({ record: timer.snapshot(), secondsBefore: 60, called: [...timer.calledRounds], tablesOf: () => [] });
 	let snapshot: FloorSnapshot | null = null;
 	const server = {
 		/** 'ok', 'forbidden' (an ended session's token), or 'down' (no network). */

@@ -16,7 +16,7 @@ function world() {
 	let answerAtOnce = true;
 	const publisher = new FloorPublisher({
 		clock,
-		read: () => ({ hall: { record: timer.snapshot(), secondsBefore: 60, called: timer.calledRounds, tablesOf: () => [] }, rota }),
+		read: () => ({ hall: { record: timer.snapshot(), secondsBefore: 60, called: [...timer.calledRounds], tablesOf: () => [] }, rota }),
 		watch: (changed) => timer.subscribe(changed),
 		publish: (snapshot) => {
 			sent.push(snapshot);

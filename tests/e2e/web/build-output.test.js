@@ -38,7 +38,7 @@ describe('build output', () => {
 		files = filesUnder(BUILD_DIR);
 	});
 
-	it('has exactly the nine pages and the fallback page', () => {
+	it('has exactly the ten pages and the fallback page', () => {
 		assert.deepEqual(files.filter((path) => path.endsWith('.html')).sort(), [
 			'/404.html',
 			'/app.html',
@@ -49,6 +49,7 @@ describe('build output', () => {
 			'/download/linux.html',
 			'/download/macos.html',
 			'/download/windows.html',
+			'/floor.html',
 			'/index.html'
 		]);
 	});
@@ -85,13 +86,13 @@ describe('build output', () => {
 		assert.ok(redirect < html.indexOf('<meta name="viewport"'));
 	});
 
-	it("gives every page its title and description in the HTML, the app pages the app's head and the hall display its own", () => {
+	it("gives every page its title and description in the HTML, the app pages the app's head and the hall display and floor page their own", () => {
 		const head = (/** @type {string} */ html) => html.slice(0, html.indexOf('</head>'));
 		const meta = (/** @type {string} */ html, /** @type {string} */ attribute, /** @type {string} */ name) =>
 			head(html).match(new RegExp(`<meta ${attribute}="${name}" content="([^"]*)"`))?.[1];
-		const appPages = ['/app.html', '/display.html', '/404.html'];
+		const appPages = ['/app.html', '/display.html', '/floor.html', '/404.html'];
 		/** @type {Record<string, string>} */
-		const ownTitles = { '/display.html': 'クイレット 会場表示' };
+		const ownTitles = { '/display.html': 'クイレット 会場表示', '/floor.html': 'クイレット フロア表示' };
 		for (const page of files.filter((path) => path.endsWith('.html'))) {
 			const html = read(page);
 			const titles = [...head(html).matchAll(/<title>([^<]*)<\/title>/g)].map(([, title]) => title);
