@@ -1,7 +1,8 @@
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
 import { sveltekit } from '@sveltejs/kit/vite';
 import tailwindcss from '@tailwindcss/vite';
-import type { Plugin } from 'vite';
+import { build, type Plugin, type Rollup } from 'vite';
 import { defineConfig } from 'vitest/config';
 
 interface Settings {
@@ -55,8 +56,49 @@ function announcerWithoutInlineStyle(): Plugin {
 	};
 }
 
+const uiDir = fileURLToPath(new URL('./ui', import.meta.url));
+
+/**
+ * The app page's early scripts, each bundled from the UI's own TypeScript modules into one
+ * self-contained script that the page carries inline (the program's policy admits it by its hash,
+ * which the asset bundle takes from the built page). `import script from 'virtual:quillet/<name>'`
+ * gives its text.
+ */
+function earlyScripts(entries: Record<string, string>): Plugin {
+	const prefix = 'virtual:quillet/';
+	return {
+		name: 'quillet:early-scripts',
+		resolveId: (id) => (id.startsWith(prefix) && id.slice(prefix.length) in entries ? `\0${id}` : null),
+		async load(id) {
+			if (!id.startsWith(`\0${prefix}`)) return null;
+			const entry = entries[id.slice(prefix.length + 1)];
+			if (entry === undefined) return null;
+			const output = (await build({
+				configFile: false,
+				logLevel: 'warn',
+				resolve: { alias: { $lib: `${uiDir}/lib`, ui: uiDir } },
+				build: {
+					write: false,
+					minify: true,
+					copyPublicDir: false,
+					lib: { entry: `${uiDir}/${entry}`, formats: ['iife'], name: 'quilletEarly' }
+				}
+			})) as Rollup.RollupOutput | Rollup.RollupOutput[];
+			const chunk = (Array.isArray(output) ? output[0] : output)?.output[0];
+			if (!chunk || chunk.type !== 'chunk') throw new Error(`the early script ${entry} was not bundled`);
+			this.addWatchFile(`${uiDir}/${entry}`);
+			return `export default ${JSON.stringify(chunk.code.trim())};`;
+		}
+	};
+}
+
 export default defineConfig({
-	plugins: [announcerWithoutInlineStyle(), tailwindcss(), sveltekit()],
+	plugins: [
+		announcerWithoutInlineStyle(),
+		earlyScripts({ 'frame-still-script': 'frame/still/early.ts' }),
+		tailwindcss(),
+		sveltekit()
+	],
 	build: {
 		// Fonts and images stay files: the asset bundle lists them by path, and the page policy
 		// admits no data: addresses.

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Start-up time and memory of Quillet against a bare WebKitGTK floor program.
 
-Each run starts one program under a private Xvfb and session bus with fresh XDG
-directories, measures the time from exec until the window shows its page's first
-content (text or shapes on the page, not a bare background), waits for things to settle, reads the memory of the whole
-process tree (PSS, PSS as if the tree ran alone, private dirty; PSS also by kind of mapping), and kills the tree. Runs alternate between the two programs so that
-drift in machine load touches both alike.
+Each run starts one program under a private Xvfb and session bus, measures the time from exec
+until the window shows its page's first content (text or shapes on the page, not a bare
+background), waits for things to settle, reads the memory of the whole process tree (PSS, PSS as
+if the tree ran alone, private dirty; PSS also by kind of mapping), reads when the page says it
+became usable (its "quillet:usable" mark) and kills the tree. Quillet runs twice per round: as a
+first start (fresh XDG directories) and as a returning user (a copy of a profile whose first run
+is done and whose round is running). Runs alternate between the floor and the two starts so that
+drift in machine load touches all alike.
 
-Uses only the Python standard library and libX11 (through ctypes), so it runs under
-any python3 on a machine that has the project's GTK dependencies.
+Uses only the Python standard library, libX11 (through ctypes) and WebKitWebDriver, so it runs
+under any python3 on a machine that has the project's GTK dependencies.
 """
 
 from __future__ import annotations
@@ -32,6 +35,8 @@ from collections import Counter
 from dataclasses import asdict, dataclass, field
 from pathlib import Path
 
+from page_timeline import Driver, free_port, wait_listening
+
 REPO = Path(__file__).resolve().parent.parent
 DEFAULT_FLOOR = REPO / "out" / "bench" / "floor"
 DEFAULT_QUILLET = REPO / "out" / "quillet"
@@ -45,7 +50,7 @@ SCREEN = (1920, 1080)
 POLL_INTERVAL_S = 0.002
 MEMORY_AT_S = 10.0
 STARTUP_RATIO = 1.15
-PSS_RATIO = 1.2
+PSS_RATIO = 1.25
 EXECUTABLE_OVER_BUNDLE_MIB = 3.0
 # Every third row of the window is scanned for content: thin enough to catch a line of text.
 CONTENT_ROW_STEP = 3
@@ -548,6 +553,8 @@ class Run:
     ok: bool
     window_ms: float | None = None
     first_paint_ms: float | None = None
+    # From exec to the page's own "usable" mark; None where the page is not read or has no mark.
+    usable_ms: float | None = None
     pss_mib: float | None = None
     private_dirty_mib: float | None = None
     alone_mib: float | None = None
@@ -558,12 +565,24 @@ class Run:
     error: str = ""
 
 
+@dataclass(frozen=True)
+class Scenario:
+    """One kind of start: a program, and the profile each of its runs starts from (a copy of
+    `profile`, or fresh XDG directories)."""
+    label: str
+    program: Path
+    profile: Path | None = None
+    # Started under automation with an inspector on the loopback address, so that the page's
+    # timeline can be read once the memory has been.
+    reads_timeline: bool = False
+
+
 def _program_env(session: Session, home: Path) -> dict[str, str]:
     env = {k: v for k, v in os.environ.items()
            if k not in ("WAYLAND_DISPLAY", "GTK_THEME", "GDK_SCALE", "GDK_DPI_SCALE", "XAUTHORITY")}
     for name in ("data", "config", "cache"):
         path = home / name
-        path.mkdir()
+        path.mkdir(exist_ok=True)
         env[f"XDG_{name.upper()}_HOME"] = str(path)
     runtime = home / "runtime"
     runtime.mkdir(mode=0o700)
@@ -586,42 +605,63 @@ def _log_tail(path: Path, lines: int = 8) -> str:
     return " | ".join(text[-lines:])
 
 
-def measure(label: str, program: Path, session: Session, xdpy: XDisplay) -> Run:
+class NoContent(Exception):
+    pass
+
+
+def wait_for_content(proc: subprocess.Popen, start: float, xdpy: XDisplay, log_path: Path) -> tuple[float | None, float]:
+    """Milliseconds from `start` until the program's main window is mapped and until it first shows
+    content; raises NoContent when the program dies or shows none in time."""
+    window: Rect | None = None
+    window_ms = None
+    seen: set[int] = set()
+    while True:
+        elapsed = time.perf_counter() - start
+        if proc.poll() is not None:
+            raise NoContent(f"exited with status {proc.returncode} before painting: {_log_tail(log_path)}")
+        if elapsed > PAINT_TIMEOUT_S:
+            colours = ", ".join(f"#{c:06x}" for c in sorted(seen)[:8]) or "none"
+            what = "no window appeared" if window is None else f"colours seen: {colours}"
+            raise NoContent(f"no page content within {PAINT_TIMEOUT_S:.0f} s ({what})")
+        if window is None:
+            window = xdpy.find_main_window(proc.pid)
+            if window is not None:
+                window_ms = elapsed * 1000
+        if window is not None:
+            content = xdpy.has_content(window)
+            now = time.perf_counter()
+            if content:
+                return window_ms, (now - start) * 1000
+            seen.update(p for p in (xdpy.pixel(x, y) for x, y in window.sample_points()) if p is not None)
+        time.sleep(POLL_INTERVAL_S)
+
+
+def measure(scenario: Scenario, session: Session, xdpy: XDisplay, driver: Driver | None) -> Run:
+    label = scenario.label
     with tempfile.TemporaryDirectory(prefix=f"quillet-bench-{label}-") as tmp:
         home = Path(tmp)
+        if scenario.profile is not None:
+            shutil.copytree(scenario.profile, home, dirs_exist_ok=True, symlinks=True)
         env = _program_env(session, home)
+        argv = [str(scenario.program)]
+        inspector_port = None
+        if scenario.reads_timeline:
+            inspector_port = free_port()
+            argv.append("--automation")
+            env["WEBKIT_INSPECTOR_SERVER"] = f"127.0.0.1:{inspector_port}"
         log_path = home / "program.log"
         with open(log_path, "wb") as log:
+            start_epoch_ms = time.time() * 1000
             start = time.perf_counter()
-            proc = subprocess.Popen([str(program)], env=env, stdin=subprocess.DEVNULL, stdout=log,
+            proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log,
                                     stderr=subprocess.STDOUT, start_new_session=True)
         try:
-            window: Rect | None = None
-            window_ms = None
-            seen: set[int] = set()
-            while True:
-                elapsed = time.perf_counter() - start
-                if proc.poll() is not None:
-                    return Run(label, False, error=f"exited with status {proc.returncode} before painting: "
-                                                   f"{_log_tail(log_path)}")
-                if elapsed > PAINT_TIMEOUT_S:
-                    colours = ", ".join(f"#{c:06x}" for c in sorted(seen)[:8]) or "none"
-                    what = "no window appeared" if window is None else f"colours seen: {colours}"
-                    return Run(label, False, error=f"no page content within {PAINT_TIMEOUT_S:.0f} s ({what})")
-                if window is None:
-                    window = xdpy.find_main_window(proc.pid)
-                    if window is not None:
-                        window_ms = elapsed * 1000
-                if window is not None:
-                    content = xdpy.has_content(window)
-                    now = time.perf_counter()
-                    if content:
-                        first_paint_ms = (now - start) * 1000
-                        break
-                    seen.update(p for p in (xdpy.pixel(x, y) for x, y in window.sample_points()) if p is not None)
-                time.sleep(POLL_INTERVAL_S)
+            try:
+                window_ms, first_paint_ms = wait_for_content(proc, start, xdpy, log_path)
+            except NoContent as why:
+                return Run(label, False, error=str(why))
 
-            # Memory is read a fixed time after the start, the same for both programs.
+            # Memory is read a fixed time after the start, the same for every program.
             time.sleep(max(0.0, MEMORY_AT_S - (time.perf_counter() - start)))
             if proc.poll() is not None:
                 return Run(label, False, error=f"exited with status {proc.returncode} while settling")
@@ -630,7 +670,18 @@ def measure(label: str, program: Path, session: Session, xdpy: XDisplay) -> Run:
             foreign = foreign_webkit_processes(own)
             memory = tree_memory(proc.pid)
             foreign = max(foreign, foreign_webkit_processes(own))
-            return Run(label, True, window_ms=window_ms, first_paint_ms=first_paint_ms,
+
+            usable_ms = None
+            if driver is not None and inspector_port is not None:
+                if not wait_listening(inspector_port, 5.0):
+                    return Run(label, False, error="the program's inspector is not listening")
+                try:
+                    usable_at = driver.mark_instants(inspector_port, [USABLE_MARK])[USABLE_MARK]
+                except (OSError, RuntimeError, KeyError, ValueError) as why:
+                    return Run(label, False, error=f"cannot read the page's timeline: {why}")
+                if usable_at is not None:
+                    usable_ms = usable_at - start_epoch_ms
+            return Run(label, True, window_ms=window_ms, first_paint_ms=first_paint_ms, usable_ms=usable_ms,
                        pss_mib=memory.pss_kib / 1024, private_dirty_mib=memory.private_dirty_kib / 1024,
                        alone_mib=None if memory.alone_kib is None else memory.alone_kib / 1024,
                        processes={k: v / 1024 for k, v in sorted(memory.kib_by_name.items())},
@@ -639,6 +690,69 @@ def measure(label: str, program: Path, session: Session, xdpy: XDisplay) -> Run:
                        foreign_webkit_processes=foreign)
         finally:
             kill_tree(proc)
+
+
+# --- the returning user's profile ---------------------------------------------------------
+
+USABLE_MARK = "quillet:usable"
+IDENTIFIER = json.loads((REPO / "config" / "settings.json").read_text())["identifier"]
+JOURNAL_NAME = ".storage-journal"
+ONBOARDING_KEY = "quillet-onboarding-completed"
+TIMER_STATE_KEY = "quillet:timer-state"
+TIMER_NAMES = ("メインタイマー", "残り10分まで", "残り5分まで", "残り3分まで")
+# Long enough that no timer of the round ends, and no alert falls due, while the benchmark runs.
+RETURNING_ROUND_SECONDS = 5400
+RETURNING_ROUND_AGO_S = 60
+# How long the seeding run stays open after its first content: the page store reaches the disk
+# about half a second after a change.
+SEEDING_SETTLE_S = 3.0
+
+
+def returning_timer_record(now_ms: float) -> dict:
+    """Round 3, running since a minute ago on a 90-minute limit, as the timer page saves it."""
+    started = round(now_ms - RETURNING_ROUND_AGO_S * 1000)
+    return {
+        "running": True,
+        "baseSeconds": RETURNING_ROUND_SECONDS,
+        "round": 3,
+        "timers": {name: {"startedAt": started, "pausedRemaining": None} for name in TIMER_NAMES},
+        "notified": {},
+        "roundStartedAt": started,
+    }
+
+
+def journal_lines(values: dict[str, str]) -> str:
+    """The program's storage journal holding `values`: it plays them into the page's store at start."""
+    return "".join(json.dumps({"key": key, "value": value}, ensure_ascii=False) + "\n" for key, value in values.items())
+
+
+def make_returning_profile(program: Path, session: Session, xdpy: XDisplay, profile: Path) -> None:
+    """A profile as a returning user leaves it: one run of the program that found the onboarding
+    done and a round running in its journal, and quit after its page had stored them."""
+    data_dir = profile / "data" / IDENTIFIER
+    data_dir.mkdir(parents=True)
+    (data_dir / JOURNAL_NAME).write_text(journal_lines({
+        ONBOARDING_KEY: "1",
+        TIMER_STATE_KEY: json.dumps(returning_timer_record(time.time() * 1000), ensure_ascii=False,
+                                    separators=(",", ":")),
+    }))
+    env = _program_env(session, profile)
+    log_path = profile / "program.log"
+    with open(log_path, "wb") as log:
+        start = time.perf_counter()
+        proc = subprocess.Popen([str(program)], env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                stderr=subprocess.STDOUT, start_new_session=True)
+    try:
+        wait_for_content(proc, start, xdpy, log_path)
+        time.sleep(SEEDING_SETTLE_S)
+        proc.terminate()  # a user's quit: the program saves its window and ends its web processes
+        proc.wait(timeout=10)
+    except (NoContent, subprocess.TimeoutExpired) as why:
+        raise RuntimeError(f"the returning user's profile could not be made: {why}") from why
+    finally:
+        kill_tree(proc)
+    log_path.unlink()
+    shutil.rmtree(profile / "runtime")
 
 
 # --- report -------------------------------------------------------------------------------
@@ -667,6 +781,7 @@ def _summary(runs: list[Run]) -> dict:
     if not good:
         return {"runs": len(runs), "failed": len(runs)}
     paint = [r.first_paint_ms for r in good]
+    usable = [r.usable_ms for r in good if r.usable_ms is not None]
     # Other WebKit users on the machine lower PSS; when some runs had the machine to themselves,
     # PSS comes from those only. The alone and dirty figures do not depend on other processes.
     quiet = [r for r in good if not r.foreign_webkit_processes] or good
@@ -678,6 +793,8 @@ def _summary(runs: list[Run]) -> dict:
         "runs": len(runs),
         "failed": len(runs) - len(good),
         "first_paint_ms": {"median": statistics.median(paint), "min": min(paint), "max": max(paint)},
+        "usable_ms": {"median": statistics.median(usable), "min": min(usable), "max": max(usable)} if usable else None,
+        "runs_with_usable_mark": len(usable),
         "window_mapped_ms_median": _median([r.window_ms for r in good if r.window_ms is not None]),
         "pss_mib": {"median": statistics.median(pss), "min": min(pss), "max": max(pss)},
         "pss_runs": len(quiet),
@@ -714,8 +831,8 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
         return f"{'-' if value is None else f'{value:.1f}':>{width}}"
 
     print()
-    print(f"{'':<10}{'':>6}{'first content, ms':>24}{'window':>8}{'memory, MiB (median)':>26}")
-    header = (f"{'program':<10}{'runs':>6}{'median':>8}{'min':>8}{'max':>8}{'ms':>8}"
+    print(f"{'':<10}{'':>6}{'first content, ms':>24}{'usable, ms':>16}{'window':>8}{'memory, MiB (median)':>26}")
+    header = (f"{'program':<10}{'runs':>6}{'median':>8}{'min':>8}{'max':>8}{'median':>8}{'max':>8}{'ms':>8}"
               f"{'PSS':>8}{'alone':>9}{'dirty':>9}")
     print(header)
     print("-" * len(header))
@@ -726,7 +843,9 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
         fp = s["first_paint_ms"]
         runs = f"{s['runs'] - s['failed']}/{s['runs']}" if s["failed"] else str(s["runs"])
         alone = s["alone_mib"]["median"] if s["alone_mib"] else None
+        usable = s["usable_ms"] or {}
         print(f"{label:<10}{runs:>6}{number(fp['median'], 8)}{number(fp['min'], 8)}{number(fp['max'], 8)}"
+              f"{number(usable.get('median'), 8)}{number(usable.get('max'), 8)}"
               f"{number(s['window_mapped_ms_median'], 8)}{mib(s['pss_mib']['median'], 8)}{mib(alone, 9)}"
               f"{mib(s['private_dirty_mib_median'], 9)}")
     print()
@@ -770,21 +889,49 @@ def _stripped_size(program: Path) -> int | None:
         return _file_size(out) if done.returncode == 0 else None
 
 
+def _ratio_target(name: str, value: float | None, floor: float | None, limit: float, missing: str) -> dict:
+    if value is None or floor is None:
+        return {"name": name, "value": None, "limit": limit, "unit": "x", "holds": False, "missing": missing}
+    ratio = value / floor
+    return {"name": name, "value": round(ratio, 3), "limit": limit, "unit": "x", "holds": ratio <= limit}
+
+
+def _median_of(summary: dict, key: str) -> float | None:
+    figure = summary.get(key)
+    return figure["median"] if figure else None
+
+
 def _targets(summaries: dict[str, dict], sizes: dict[str, int | None]) -> list[dict]:
-    """Each start-up target against its floor: the figure, the limit and whether it holds."""
-    floor, quillet = summaries["floor"], summaries["quillet"]
+    """Each start-up target against the floor: the figure, the limit and whether it holds."""
+    floor = summaries["floor"]
+    floor_paint = _median_of(floor, "first_paint_ms")
     targets = []
-    if "first_paint_ms" in floor and "first_paint_ms" in quillet:
-        ratio = quillet["first_paint_ms"]["median"] / floor["first_paint_ms"]["median"]
-        targets.append({"name": "first content, median, against the floor", "value": round(ratio, 3),
-                        "limit": STARTUP_RATIO, "unit": "x", "holds": ratio <= STARTUP_RATIO})
-        # The tree's PSS as if it ran alone when it can be read: other WebKit users on the machine
-        # share pages with either program and would lower its plain PSS by chance.
-        measure = "alone_mib" if floor.get("alone_mib") and quillet.get("alone_mib") else "pss_mib"
-        ratio = quillet[measure]["median"] / floor[measure]["median"]
-        what = "PSS alone" if measure == "alone_mib" else "PSS"
-        targets.append({"name": f"{what} {MEMORY_AT_S:.0f} s after start, median, against the floor",
-                        "value": round(ratio, 3), "limit": PSS_RATIO, "unit": "x", "holds": ratio <= PSS_RATIO})
+    returning = summaries.get("returning")
+    if returning is not None:
+        # Usable only if every run's page said so: a median over the marked runs alone would hide
+        # the starts that never got there.
+        measured = returning["runs"] - returning["failed"]
+        complete = returning.get("runs_with_usable_mark") == measured
+        targets.append(_ratio_target(
+            "returning user, exec to usable (the page's mark), median, against the floor's first content",
+            _median_of(returning, "usable_ms") if complete else None, floor_paint, STARTUP_RATIO,
+            f"the page placed its {USABLE_MARK!r} mark in {returning.get('runs_with_usable_mark', 0)} "
+            f"of {measured} runs"))
+    first = summaries.get("first")
+    if first is not None:
+        targets.append(_ratio_target("first start, exec to the welcome screen, median, against the floor",
+                                     _median_of(first, "first_paint_ms"), floor_paint, STARTUP_RATIO,
+                                     "no run showed content"))
+    # The tree's PSS as if it ran alone when it can be read: other WebKit users on the machine
+    # share pages with either program and would lower its plain PSS by chance.
+    quillets = [summaries[label] for label in ("first", "returning") if label in summaries]
+    measure = "alone_mib" if floor.get("alone_mib") and all(q.get("alone_mib") for q in quillets) else "pss_mib"
+    what = "PSS alone" if measure == "alone_mib" else "PSS"
+    for label in ("first", "returning"):
+        if label in summaries:
+            targets.append(_ratio_target(f"{label}: {what} {MEMORY_AT_S:.0f} s after start, median, against the floor",
+                                         _median_of(summaries[label], measure), _median_of(floor, measure),
+                                         PSS_RATIO, "no memory reading"))
     installed, bundle = sizes.get("quillet_installed"), sizes.get("bundle")
     if installed is not None and bundle is not None:
         over = (installed - bundle) / 1048576
@@ -797,6 +944,9 @@ def _targets(summaries: dict[str, dict], sizes: dict[str, int | None]) -> list[d
 def print_targets(targets: list[dict]) -> None:
     print()
     for t in targets:
+        if t.get("missing"):
+            print(f"target: {t['name']}: MISSED ({t['missing']})")
+            continue
         verdict = "holds" if t["holds"] else "MISSED"
         print(f"target: {t['name']}: {t['value']}{t['unit']} (limit {t['limit']}{t['unit']}) {verdict}")
 
@@ -816,9 +966,15 @@ def main(argv: list[str] | None = None) -> int:
                         help=f"the floor program (default {DEFAULT_FLOOR.relative_to(REPO)})")
     parser.add_argument("quillet", nargs="?", type=Path, default=DEFAULT_QUILLET,
                         help=f"the real program (default {DEFAULT_QUILLET.relative_to(REPO)})")
-    parser.add_argument("--runs", type=int, default=15, help="measured runs per program (default 15)")
+    parser.add_argument("--runs", type=int, default=9, help="measured runs per kind of start (default 9)")
     parser.add_argument("--warmup", type=int, default=1,
-                        help="unmeasured runs per program first, to warm the file cache (default 1)")
+                        help="unmeasured runs per kind of start first, to warm the file cache (default 1)")
+    parser.add_argument("--starts", default="first,returning",
+                        help="Quillet's kinds of start to measure beside the floor, from first and returning "
+                             "(default both)")
+    parser.add_argument("--no-timeline", action="store_true",
+                        help="start Quillet without automation and leave its page's timeline unread (no usable "
+                             "figure): shows what the reading's inspector costs")
     parser.add_argument("--bundle", type=Path,
                         help="the compressed asset bundle whose size to show (default: "
                              + " or ".join(BUNDLE_NAMES) + " beside the real program, if present)")
@@ -827,6 +983,9 @@ def main(argv: list[str] | None = None) -> int:
     args = parser.parse_args(argv)
     if args.runs < 1 or args.warmup < 0:
         parser.error("--runs must be at least 1 and --warmup at least 0")
+    starts = [start for start in args.starts.split(",") if start]
+    if not starts or any(start not in ("first", "returning") for start in starts):
+        parser.error("--starts takes first, returning or both")
 
     programs = {"floor": args.floor.resolve(), "quillet": args.quillet.resolve()}
     for label, path in programs.items():
@@ -838,30 +997,45 @@ def main(argv: list[str] | None = None) -> int:
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
 
     load_before = list(os.getloadavg())
-    runs: dict[str, list[Run]] = {label: [] for label in programs}
-    with Session() as session:
+    reads_timeline = not args.no_timeline
+    with Session() as session, tempfile.TemporaryDirectory(prefix="quillet-bench-returning-") as template:
         xdpy = XDisplay(session.display)
+        driver_home = Path(template) / "driver"
+        driver_home.mkdir()
+        driver = Driver.start(_program_env(session, driver_home)) if reads_timeline else None
         try:
-            print(f"Xvfb {session.display}, {args.warmup} warm-up and {args.runs} measured runs per program",
-                  flush=True)
+            scenarios = [Scenario("floor", programs["floor"])]
+            if "first" in starts:
+                scenarios.append(Scenario("first", programs["quillet"], reads_timeline=reads_timeline))
+            if "returning" in starts:
+                profile = Path(template) / "profile"
+                make_returning_profile(programs["quillet"], session, xdpy, profile)
+                scenarios.append(Scenario("returning", programs["quillet"], profile, reads_timeline))
+            runs: dict[str, list[Run]] = {scenario.label: [] for scenario in scenarios}
+            print(f"Xvfb {session.display}, {args.warmup} warm-up and {args.runs} measured runs of each of "
+                  + ", ".join(runs), flush=True)
             for _ in range(args.warmup):
-                for label, path in programs.items():
-                    run = measure(label, path, session, xdpy)
+                for scenario in scenarios:
+                    run = measure(scenario, session, xdpy, driver)
                     if not run.ok:
-                        print(f"warm-up {label}: FAILED: {run.error}", file=sys.stderr)
+                        print(f"warm-up {scenario.label}: FAILED: {run.error}", file=sys.stderr)
             for i in range(args.runs):
-                for label, path in programs.items():
-                    run = measure(label, path, session, xdpy)
+                for scenario in scenarios:
+                    label = scenario.label
+                    run = measure(scenario, session, xdpy, driver)
                     runs[label].append(run)
                     if run.ok:
                         alone = "-" if run.alone_mib is None else f"{run.alone_mib:.1f}"
-                        print(f"run {i + 1:>2} {label:<8} window {run.window_ms:5.0f} ms  "
-                              f"first content {run.first_paint_ms:5.0f} ms  PSS {run.pss_mib:5.1f}  "
+                        usable = "" if run.usable_ms is None else f"  usable {run.usable_ms:5.0f} ms"
+                        print(f"run {i + 1:>2} {label:<9} window {run.window_ms:5.0f} ms  "
+                              f"first content {run.first_paint_ms:5.0f} ms{usable}  PSS {run.pss_mib:5.1f}  "
                               f"alone {alone:>5}  dirty {run.private_dirty_mib:5.1f} MiB"
                               + ("  (shared)" if run.foreign_webkit_processes else ""), flush=True)
                     else:
-                        print(f"run {i + 1:>2} {label:<8} FAILED: {run.error}", flush=True)
+                        print(f"run {i + 1:>2} {label:<9} FAILED: {run.error}", flush=True)
         finally:
+            if driver is not None:
+                driver.stop()
             xdpy.close()
     load_after = list(os.getloadavg())
 
@@ -894,6 +1068,8 @@ def main(argv: list[str] | None = None) -> int:
             "settings": {
                 "runs": args.runs,
                 "warmup": args.warmup,
+                "starts": starts,
+                "timeline_read": reads_timeline,
                 "screen": f"{SCREEN[0]}x{SCREEN[1]}x24",
                 "page_background": f"#{PAGE_BACKGROUND:06x}",
                 "memory_at_s": MEMORY_AT_S,

@@ -5,6 +5,9 @@ import { documentDescription, documentTitle } from '$lib/document';
 import { nativeHostRedirectScript } from '$lib/platform';
 import OnboardingStill from './frame/onboarding/OnboardingStill.svelte';
 import { STILL_MARKER, withOnboardingStill } from './frame/onboarding/still';
+import { FRAME_STILL_MARKER, withFrameStill } from './frame/still/frame-still';
+import { frameStillHtml } from './frame/still/render-still';
+import frameStillScript from 'virtual:quillet/frame-still-script';
 import PageMeta from './site/PageMeta.svelte';
 import { HALL_DISPLAY_TITLE } from './display/title';
 import { FLOOR_TITLE } from './floor/title';
@@ -20,6 +23,8 @@ const appHead = headTitled(documentTitle);
 const displayHead = headTitled(HALL_DISPLAY_TITLE);
 /** The floor page opens on judges' phones, its tab named from the first byte. */
 const floorHead = headTitled(FLOOR_TITLE);
+/** The frame and the timer page, drawn once for the app's page. */
+const frameStill = frameStillHtml();
 
 /** The page with the given head, unless it brings a title of its own (the site pages do). */
 function withHead(html: string, pageHead: string): string {
@@ -30,9 +35,10 @@ function withHead(html: string, pageHead: string): string {
 }
 
 // Pages are only built ahead of time (the UI has no server): this runs while they are written.
-// The app's page gets the onboarding's welcome screen as plain HTML, so that a first start paints
-// it before the scripts have loaded; the landing page gets, as its first script, the redirect
-// that sends either native host to the app before anything of the page is drawn.
+// The app's page gets the onboarding's welcome screen and the frame with the timer page as plain
+// HTML, so that a first start paints the one and a returning user's start the other, with the
+// stored round's figures, before the UI's script has loaded; the landing page gets, as its first
+// script, the redirect that sends either native host to the app before anything of the page is drawn.
 export const handle: Handle = ({ event, resolve }) => {
 	const path = event.url.pathname;
 	const isApp = path === `${base}/app`;
@@ -42,7 +48,8 @@ export const handle: Handle = ({ event, resolve }) => {
 			const redirect = isLanding ? `<script>${nativeHostRedirectScript(`${base}/app`)}</script>` : '';
 			const pageHead = path === `${base}/display` ? displayHead : path === `${base}/floor` ? floorHead : appHead;
 			const page = withHead(html.replace(REDIRECT_MARKER, () => redirect), pageHead);
-			return isApp ? withOnboardingStill(page, render(OnboardingStill).body) : page.replace(STILL_MARKER, '');
+			if (!isApp) return page.replace(STILL_MARKER, '').replace(FRAME_STILL_MARKER, '');
+			return withFrameStill(withOnboardingStill(page, render(OnboardingStill).body), frameStill, frameStillScript);
 		}
 	});
 };

@@ -1,7 +1,8 @@
 // The floor for the start-up and memory benchmark: the least a GTK3 + WebKitGTK
-// program does to show one page from a custom scheme. Whatever the real program
-// costs above this is its own. `floor --clock` shows a one-line clock that changes once a
-// second instead: the least a page that draws a running timer costs.
+// program does to show one page from a custom scheme, with the web process sandbox on as the
+// real program has it. Whatever the real program costs above this is its own. `floor --clock`
+// shows a one-line clock that changes once a second instead: the least a page that draws a
+// running timer costs.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -68,6 +69,8 @@ int main(int argc, char** argv) {
   const bool clock = argc > 1 && std::string_view{argv[1]} == "--clock";
 
   WebKitWebContext* context = webkit_web_context_get_default();  // owned by WebKit
+  // Before any web process exists: the sandbox applies to processes started after this call.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
   webkit_web_context_register_uri_scheme(context, kScheme.data(), serve, nullptr, nullptr);
 
   // The toplevel is owned by GTK's window list; the web view is owned by the window once added.

@@ -7,6 +7,7 @@ import { DrawingTicker } from '$lib/drawing-ticker';
 import { minutesAndSeconds } from '$lib/time-text';
 import { documentVisibility, pollWhileVisible, type PageVisibility } from '$lib/visibility';
 import { readRulingLogCount } from './ruling-count';
+import { timerIndicatorShown, type NavigationReadings } from './timer-indicator';
 import { timerStore } from 'ui/timer';
 
 export const RULING_REFRESH_MS = 3000;
@@ -35,7 +36,7 @@ export interface StatusReadingsOptions {
 	visibility: PageVisibility;
 }
 
-export class StatusReadings {
+export class StatusReadings implements NavigationReadings {
 	remaining = $state(0);
 	baseSeconds = $state(0);
 	round = $state(1);
@@ -46,7 +47,7 @@ export class StatusReadings {
 	readonly mm = $derived(this.#digits.mm);
 	readonly ss = $derived(this.#digits.ss);
 	/** On while the round runs or stands part-way (paused or finished). */
-	readonly timerIndicator = $derived(this.running || this.remaining !== this.baseSeconds);
+	readonly timerIndicator = $derived(timerIndicatorShown(this));
 
 	readonly #clock: Clock;
 	readonly #timer: TimerSource;

@@ -65,6 +65,16 @@ export function displayReading(input: DisplayInput, now: number): DisplayReading
 	return { value, overtime, finished, warning, text, spoken };
 }
 
+/** How a dial looks: greyed out, its time up, warning, or plain. */
+export type DialLook = 'disabled' | 'finished' | 'warning' | 'normal';
+
+export const DIAL_LOOKS: readonly DialLook[] = ['disabled', 'finished', 'warning', 'normal'];
+
+export function dialLook(reading: Pick<DisplayReading, 'finished' | 'warning'>, disabled: boolean): DialLook {
+	if (disabled) return 'disabled';
+	return reading.finished ? 'finished' : reading.warning ? 'warning' : 'normal';
+}
+
 /**
  * Steps in one full ring. A step is about one pixel of arc on the largest dial, so a long round's
  * ring moves only when the move can be seen, not every second: each move repaints the whole dial.

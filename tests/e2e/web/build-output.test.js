@@ -61,11 +61,11 @@ describe('build output', () => {
 			const html = read(page);
 			const scripts = inlineScripts(html);
 			// The landing page opens with the redirect of native hosts and carries its structured
-			// data; the app's page shows the onboarding's still, by a script before the start.
+			// data; the app's page shows the onboarding's still or the frame's, by scripts before the start.
 			/** @type {(string | RegExp)[]} */
 			const expected = [
 				...(page === '/index.html' ? [/location\.replace\("\/app"\)/, themeScript, /"@type":"WebApplication"/] : [themeScript]),
-				...(page === '/app.html' ? [/onboarding-still/] : []),
+				...(page === '/app.html' ? [/onboarding-still/, /frame-still/] : []),
 				/\.start\(/
 			];
 			assert.equal(scripts.length, expected.length, `${page}: ${scripts.length} inline scripts`);

@@ -67,11 +67,14 @@ export function withOnboardingStill(page: string, stillHtml: string): string {
 		.replace(START_IMPORT, (_, url: string) => `${WAIT_FOR_STILL}.then(() => import(${url}))`);
 }
 
-/** Takes the still away, and gives the page its own typeface back: the live onboarding or the frame is drawn in its place. */
-export function removeOnboardingStill(doc: Document = document): void {
-	const still = doc.getElementById(ONBOARDING_STILL_ID);
+/** Takes the still `id` away, and gives the page its own typeface back: the live UI is drawn in its place. */
+export function removeStill(id: string, doc: Document = document): void {
+	const still = doc.getElementById(id);
 	if (!still) return;
 	still.remove();
 	doc.documentElement.style.removeProperty('font-family');
 	doc.body.style.removeProperty('font-family');
 }
+
+/** Takes the welcome screen's still away: the live onboarding or the frame is drawn in its place. */
+export const removeOnboardingStill = (doc: Document = document): void => removeStill(ONBOARDING_STILL_ID, doc);
