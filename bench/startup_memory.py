@@ -554,6 +554,9 @@ class Run:
     window_ms: float | None = None
     first_paint_ms: float | None = None
     # From exec to the page's own "usable" mark; None where the page is not read or has no mark.
+    usable_mark_ms: float | None = None
+    # Usable as seen: the later of the mark and the first content, so that it compares with the
+    # floor's first content, seen the same way (a mark is placed just before its frame is painted).
     usable_ms: float | None = None
     pss_mib: float | None = None
     private_dirty_mib: float | None = None
@@ -671,7 +674,7 @@ def measure(scenario: Scenario, session: Session, xdpy: XDisplay, driver: Driver
             memory = tree_memory(proc.pid)
             foreign = max(foreign, foreign_webkit_processes(own))
 
-            usable_ms = None
+            usable_mark_ms = None
             if driver is not None and inspector_port is not None:
                 if not wait_listening(inspector_port, 5.0):
                     return Run(label, False, error="the program's inspector is not listening")
@@ -680,8 +683,10 @@ def measure(scenario: Scenario, session: Session, xdpy: XDisplay, driver: Driver
                 except (OSError, RuntimeError, KeyError, ValueError) as why:
                     return Run(label, False, error=f"cannot read the page's timeline: {why}")
                 if usable_at is not None:
-                    usable_ms = usable_at - start_epoch_ms
-            return Run(label, True, window_ms=window_ms, first_paint_ms=first_paint_ms, usable_ms=usable_ms,
+                    usable_mark_ms = usable_at - start_epoch_ms
+            usable_ms = None if usable_mark_ms is None else max(usable_mark_ms, first_paint_ms)
+            return Run(label, True, window_ms=window_ms, first_paint_ms=first_paint_ms,
+                       usable_mark_ms=usable_mark_ms, usable_ms=usable_ms,
                        pss_mib=memory.pss_kib / 1024, private_dirty_mib=memory.private_dirty_kib / 1024,
                        alone_mib=None if memory.alone_kib is None else memory.alone_kib / 1024,
                        processes={k: v / 1024 for k, v in sorted(memory.kib_by_name.items())},
@@ -782,6 +787,7 @@ def _summary(runs: list[Run]) -> dict:
         return {"runs": len(runs), "failed": len(runs)}
     paint = [r.first_paint_ms for r in good]
     usable = [r.usable_ms for r in good if r.usable_ms is not None]
+    marks = [r.usable_mark_ms for r in good if r.usable_mark_ms is not None]
     # Other WebKit users on the machine lower PSS; when some runs had the machine to themselves,
     # PSS comes from those only. The alone and dirty figures do not depend on other processes.
     quiet = [r for r in good if not r.foreign_webkit_processes] or good
@@ -794,6 +800,7 @@ def _summary(runs: list[Run]) -> dict:
         "failed": len(runs) - len(good),
         "first_paint_ms": {"median": statistics.median(paint), "min": min(paint), "max": max(paint)},
         "usable_ms": {"median": statistics.median(usable), "min": min(usable), "max": max(usable)} if usable else None,
+        "usable_mark_ms_median": _median(marks),
         "runs_with_usable_mark": len(usable),
         "window_mapped_ms_median": _median([r.window_ms for r in good if r.window_ms is not None]),
         "pss_mib": {"median": statistics.median(pss), "min": min(pss), "max": max(pss)},
@@ -848,6 +855,10 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
               f"{number(usable.get('median'), 8)}{number(usable.get('max'), 8)}"
               f"{number(s['window_mapped_ms_median'], 8)}{mib(s['pss_mib']['median'], 8)}{mib(alone, 9)}"
               f"{mib(s['private_dirty_mib_median'], 9)}")
+    for label, s in summaries.items():
+        if s.get("usable_mark_ms_median") is not None:
+            print(f"{label}: the page's {USABLE_MARK!r} mark at {s['usable_mark_ms_median']:.0f} ms (median); usable is "
+                  "the later of it and the first content")
     print()
     for label, s in summaries.items():
         parts = s.get("mib_median_by_process")
@@ -913,7 +924,8 @@ def _targets(summaries: dict[str, dict], sizes: dict[str, int | None]) -> list[d
         measured = returning["runs"] - returning["failed"]
         complete = returning.get("runs_with_usable_mark") == measured
         targets.append(_ratio_target(
-            "returning user, exec to usable (the page's mark), median, against the floor's first content",
+            "returning user, exec to usable (the later of the page's mark and its first content), median, "
+            "against the floor's first content",
             _median_of(returning, "usable_ms") if complete else None, floor_paint, STARTUP_RATIO,
             f"the page placed its {USABLE_MARK!r} mark in {returning.get('runs_with_usable_mark', 0)} "
             f"of {measured} runs"))
@@ -1026,7 +1038,8 @@ def main(argv: list[str] | None = None) -> int:
                     runs[label].append(run)
                     if run.ok:
                         alone = "-" if run.alone_mib is None else f"{run.alone_mib:.1f}"
-                        usable = "" if run.usable_ms is None else f"  usable {run.usable_ms:5.0f} ms"
+                        usable = "" if run.usable_ms is None else (
+                            f"  usable {run.usable_ms:5.0f} ms (mark {run.usable_mark_ms:5.0f})")
                         print(f"run {i + 1:>2} {label:<9} window {run.window_ms:5.0f} ms  "
                               f"first content {run.first_paint_ms:5.0f} ms{usable}  PSS {run.pss_mib:5.1f}  "
                               f"alone {alone:>5}  dirty {run.private_dirty_mib:5.1f} MiB"
