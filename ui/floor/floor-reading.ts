@@ -13,6 +13,8 @@ export interface FloorTimerReading {
 	id: string;
 	label: string;
 	disabled: boolean;
+	/** Counting now, on the laptop's clock. */
+	running: boolean;
 	reading: DisplayReading;
 }
 
@@ -51,7 +53,7 @@ function readTimer(timer: FloorTimer, now: number): FloorTimerReading {
 		},
 		now
 	);
-	return { id, label, disabled, reading };
+	return { id, label, disabled, running: counting, reading };
 }
 
 export function readFloor(snapshot: FloorSnapshot, now: number): FloorReading {

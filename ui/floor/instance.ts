@@ -37,8 +37,10 @@ function mainWindowSource(): { read: () => FloorSource; watch: (changed: () => v
 
 let shared: FloorSharing | undefined;
 
+/** The run's session, created on first use; a session the program still shares (the page was loaded again) is taken up. */
 export function floorSharing(): FloorSharing {
-	shared ??= new FloorSharing({
+	if (shared) return shared;
+	shared = new FloorSharing({
 		clock: systemClock,
 		invoke: (command) => invokeNative(command),
 		publisher: new FloorPublisher({
@@ -47,5 +49,6 @@ export function floorSharing(): FloorSharing {
 			publish: (snapshot) => invokeNative('plugin:floor-share|publish', { snapshot })
 		})
 	});
+	shared.resume();
 	return shared;
 }

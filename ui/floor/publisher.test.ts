@@ -3,7 +3,7 @@ import { FakeClock, MemoryStore } from '$lib/testing/fakes';
 import { settle } from 'ui/timer/alert-fixtures';
 import { TimerStore } from 'ui/timer/timer-store.svelte';
 import type { BreakEntry } from 'ui/breaks/break-record';
-import { COALESCE_MS, FloorPublisher, LOOK_MS } from './publisher';
+import { FloorPublisher, LOOK_MS } from './publisher';
 import type { FloorSnapshot } from './snapshot';
 
 /** The main window's timer and rota, and a server whose answers the test releases. */
@@ -50,11 +50,12 @@ describe('publishing the floor snapshot', () => {
 		await advance(w, 10_000);
 		expect(w.sent).toHaveLength(1);
 
-		// Announced by the timer store: out within the coalescing wait, a burst as one snapshot.
+		// Announced by the timer store: out as soon as the task is done, a burst as one snapshot.
 		w.timer.round = 4;
 		w.timer.start();
 		w.timer.stop();
-		await advance(w, COALESCE_MS);
+		expect(w.sent).toHaveLength(1);
+		await settle();
 		expect(w.sent.map((s) => s.round)).toEqual([1, 4]);
 
 		// The rota is written without a word: the next look finds it.
@@ -71,7 +72,7 @@ describe('publishing the floor snapshot', () => {
 		w.holdAnswers();
 		w.publisher.start();
 		w.timer.round = 2;
-		await advance(w, COALESCE_MS);
+		await settle();
 		w.timer.round = 3;
 		await advance(w, LOOK_MS * 4);
 		expect(w.sent).toHaveLength(1);

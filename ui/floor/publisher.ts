@@ -2,16 +2,15 @@
  * Publishes the floor snapshot while sharing: at once when it starts, and whenever what it shows
  * changes. The timer store and the notification settings say when they change; the ruling log
  * and the break rota are written by other pages without a word, so the publisher also looks
- * every `LOOK_MS`. A burst of changes goes out as one snapshot, only one publish is under way at
- * a time, and a snapshot that shows the same as the last one sent is not sent again.
+ * every `LOOK_MS`. The changes one task makes (a reset changes the round and every timer) go out
+ * as one snapshot as soon as that task is done, before the page draws; only one publish is under
+ * way at a time, and a snapshot that shows the same as the last one sent is not sent again.
  */
 import type { Cancel, Clock } from '$lib/clock';
 import { buildSnapshot, sameContent, type FloorSnapshot, type FloorSource } from './snapshot';
 
 /** How often the publisher looks for changes nobody announces; well inside the second a phone may lag. */
 export const LOOK_MS = 250;
-/** How long an announced change waits for the rest of its burst. */
-export const COALESCE_MS = 15;
 
 export interface FloorPublisherOptions {
 	clock: Clock;
@@ -26,7 +25,7 @@ export interface FloorPublisherOptions {
 export class FloorPublisher {
 	readonly #options: FloorPublisherOptions;
 	#stops: Cancel[] = [];
-	#pendingBurst: Cancel | null = null;
+	#burstPending = false;
 	#sent: FloorSnapshot | null = null;
 	#inFlight = false;
 	#again = false;
@@ -56,8 +55,6 @@ export class FloorPublisher {
 	stop(): void {
 		for (const stop of this.#stops) stop();
 		this.#stops = [];
-		this.#pendingBurst?.();
-		this.#pendingBurst = null;
 		this.#sent = null;
 		this.#inFlight = false;
 		this.#again = false;
@@ -65,8 +62,10 @@ export class FloorPublisher {
 	}
 
 	#burst(): void {
-		this.#pendingBurst ??= this.#options.clock.after(COALESCE_MS, () => {
-			this.#pendingBurst = null;
+		if (this.#burstPending) return;
+		this.#burstPending = true;
+		queueMicrotask(() => {
+			this.#burstPending = false;
 			this.#look();
 		});
 	}

@@ -103,11 +103,15 @@ export class FloorSharing {
 		return this.#change('plugin:floor-share|stop');
 	}
 
+	/** Reads the state once: a session already sharing (the page was loaded again) is published to from now. */
+	resume(): void {
+		this.#ask('plugin:floor-share|status').catch((error: unknown) => console.warn('[floor] status failed', error));
+	}
+
 	/** Reads the state now and about once a second until the returned stop; for the open panel. */
 	watch(): Cancel {
-		const look = () => void this.#ask('plugin:floor-share|status').catch((error: unknown) => console.warn('[floor] status failed', error));
-		look();
-		return this.#options.clock.every(STATUS_POLL_MS, look);
+		this.resume();
+		return this.#options.clock.every(STATUS_POLL_MS, () => this.resume());
 	}
 
 	async #change(command: FloorShareCommand): Promise<void> {
