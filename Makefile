@@ -100,6 +100,7 @@ bench: native-test
 	python3 bench/startup_memory.py
 	node bench/alert_lateness.mjs
 	node bench/web_alert_lateness.mjs
+	node bench/floor_fanout.mjs
 
 # The program and its unit tests under AddressSanitizer and UndefinedBehaviorSanitizer: the unit
 # tests, then one end-to-end pass over the real program. Leak reports are kept for the unit tests;

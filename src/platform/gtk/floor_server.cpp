@@ -3,7 +3,10 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,7 @@ constexpr guint sweep_interval_ms = 500;
 // A fixed send buffer per connection: the kernel would otherwise grow it to megabytes for a client
 // that reads nothing, hiding how far behind it is and costing memory for it.
 constexpr gint send_buffer_bytes = 64 * 1024;
+constexpr int server_thread_nice = 10;
 // The iterations a finished session runs to let the server's pending work end before the thread exits.
 constexpr int drain_iterations = 1000;
 
@@ -159,6 +163,9 @@ struct SoupFloorServer::Session {
 
   // The thread's whole life: listen, report, serve until stopped, let everything go.
   bool run(const std::function<void(Result<int>)>& listening) {
+    // Below the window's threads: when a flood of requests and the round compete for a busy
+    // machine's cores, the round's alerts come first. Phones need little of this thread's time.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), server_thread_nice);
     g_main_context_push_thread_default(context.get());
     auto port = listen();
     const bool serving = port.ok();
