@@ -4,7 +4,7 @@
 // memory with the streams open against sharing off, and how late the round's alerts come with the
 // streams open and a flood of bad requests at the server. See bench/README.md, "Floor view".
 //
-//   node bench/floor_fanout.mjs [--program out/quillet] [--clients 200] [--publishes 50]
+//   node bench/floor_fanout.mjs [--program out/quillet] [--clients 200] [--publishes 50] [--clicks 20]
 //                               [--cpu-seconds 30] [--flood-rate 500] [--no-alerts] [--no-save]
 
 import { spawn } from 'node:child_process';
@@ -27,6 +27,7 @@ import { recordedPath, saveResult } from './results.mjs';
 const here = path.dirname(fileURLToPath(import.meta.url));
 const SETTLE_MS = 5_000;
 const PUBLISH_GAP_MS = 250;
+const CLICK_GAP_MS = 1_000;
 const ARRIVAL_TIMEOUT_MS = 3_000;
 /** From seeding an alert round to its first alert: the page reloads and the window state is set. */
 const ALERT_LEAD_MS = 12_000;
@@ -43,6 +44,7 @@ function options() {
       program: { type: 'string', default: path.join(repoRoot, 'out', 'quillet') },
       clients: { type: 'string', default: '200' },
       publishes: { type: 'string', default: '50' },
+      clicks: { type: 'string', default: '20' },
       'cpu-seconds': { type: 'string', default: '30' },
       'flood-rate': { type: 'string', default: '500' },
       'no-alerts': { type: 'boolean', default: false },
@@ -53,6 +55,7 @@ function options() {
     program: path.resolve(values.program),
     clients: Number(values.clients),
     publishes: Number(values.publishes),
+    clicks: Number(values.clicks),
     cpuSeconds: Number(values['cpu-seconds']),
     floodRate: Number(values['flood-rate']),
     alerts: !values['no-alerts'],
@@ -74,8 +77,11 @@ class LiveStream {
         const now = Date.now();
         for (const event of stream.reader.push(piece)) {
           if (event.event === 'snapshot') {
-            const round = JSON.parse(event.data).snapshot?.round;
+            const snapshot = JSON.parse(event.data).snapshot;
+            const round = snapshot?.round;
             if (round !== undefined && !stream.arrivals.has(round)) stream.arrivals.set(round, now);
+            const main = snapshot?.timers?.find((timer) => timer.id === 'main');
+            if (main) stream.mainTimer.push({ at: now, running: main.running });
             resolve(stream);
           } else if (event.event === 'end') {
             stream.ended = true;
@@ -92,7 +98,10 @@ class LiveStream {
   }
 
   reader = new EventStreamReader();
+  /** Round number of a snapshot → when it first arrived. */
   arrivals = new Map();
+  /** Every snapshot's main timer: { at, running }, in arrival order. */
+  mainTimer = [];
   ended = false;
   closed = false;
   socket;
@@ -139,6 +148,11 @@ function publishFromPage(app, round) {
   }, round);
 }
 
+function latencyStats(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return { n: sorted.length, p50Ms: percentile(sorted, 0.5), p99Ms: percentile(sorted, 0.99), maxMs: sorted.at(-1) ?? null };
+}
+
 async function fanOut(app, streams, publishes) {
   const perPublishMax = [];
   const all = [];
@@ -155,11 +169,67 @@ async function fanOut(app, streams, publishes) {
     if (latencies.length) perPublishMax.push(Math.max(...latencies));
     await delay(PUBLISH_GAP_MS);
   }
-  const stats = (values) => {
-    const sorted = [...values].sort((a, b) => a - b);
-    return { n: sorted.length, p50Ms: percentile(sorted, 0.5), p99Ms: percentile(sorted, 0.99), maxMs: sorted.at(-1) ?? null };
+  return { toEveryStream: latencyStats(perPublishMax), perStream: latencyStats(all), missing };
+}
+
+async function openTimerPage(app) {
+  const menu = await app.browser.$('nav[aria-label="メニュー"]');
+  await (await menu.$('button*=タイマー')).click();
+  await (await app.browser.$('[data-round-label]')).waitForExist({ timeout: 10_000 });
+}
+
+/** Starts sharing as a user does, with the timer page's panel; resolves with the address it shows. */
+async function shareFromPanel(app) {
+  await openTimerPage(app);
+  const button = await app.browser.$('button[aria-label="フロア共有"]');
+  await button.waitForClickable({ timeout: 5_000 });
+  await button.click();
+  const toggle = await app.browser.$('[data-floor-share-panel] [role="switch"]');
+  await toggle.waitForClickable({ timeout: 5_000 });
+  await toggle.click();
+  const address = await app.browser.$('[data-floor-address]');
+  await address.waitForExist({ timeout: 10_000, timeoutMsg: 'the panel showed no address' });
+  const shown = new URL(await address.getText());
+  await (await app.browser.$('[role="dialog"] button[aria-label="閉じる"]')).click();
+  await (await app.browser.$('[data-floor-share-panel]')).waitForExist({ reverse: true, timeout: 5_000 });
+  // Only ever loopback: the address's host is the machine's network address.
+  return { port: Number(shown.port), token: shown.hash.slice('#t='.length) };
+}
+
+/**
+ * Presses the timer page's stop and start buttons in turn, as the user does, and times each change
+ * from the click reaching the main window's page to its arrival at each stream (one clock).
+ */
+async function clickFanOut(app, streams, clicks) {
+  const perClickMax = { stop: [], start: [] };
+  const all = [];
+  let missing = 0;
+  for (let i = 0; i < clicks; i += 1) {
+    const running = i % 2 === 1;  // the seeded round runs: stop first
+    await app.browser.execute(() => {
+      window.__floorClickedAt = null;
+      document.addEventListener('click', () => (window.__floorClickedAt = Date.now()), { capture: true, once: true });
+    });
+    const button = await app.browser.$(`button=${running ? 'スタート' : 'ストップ'}`);
+    await button.waitForClickable({ timeout: 5_000 });
+    await button.click();
+    const clickedAt = await app.browser.execute(() => window.__floorClickedAt);
+    const seenBy = (stream) => stream.mainTimer.find((s) => s.at >= clickedAt && s.running === running)?.at;
+    const deadline = Date.now() + ARRIVAL_TIMEOUT_MS;
+    while (Date.now() < deadline && streams.some((s) => seenBy(s) === undefined)) await delay(5);
+    const latencies = streams.map(seenBy).filter((at) => at !== undefined).map((at) => at - clickedAt);
+    missing += streams.length - latencies.length;
+    all.push(...latencies);
+    if (latencies.length) perClickMax[running ? 'start' : 'stop'].push(Math.max(...latencies));
+    await delay(CLICK_GAP_MS);
+  }
+  return {
+    toEveryStream: latencyStats([...perClickMax.stop, ...perClickMax.start]),
+    stopToEveryStream: latencyStats(perClickMax.stop),
+    startToEveryStream: latencyStats(perClickMax.start),
+    perStream: latencyStats(all),
+    missing,
   };
-  return { toEveryStream: stats(perPublishMax), perStream: stats(all), missing };
 }
 
 /** Memory now, then CPU over `seconds`, of the program's whole tree. */
@@ -224,9 +294,14 @@ async function alertRoundIn(environment, app, arrivals, state) {
 function report(result) {
   const { fanout, off, on, alerts, flood, stop } = result;
   const lines = [''];
-  lines.push(`fan-out to ${result.clients} live streams, ${fanout.toEveryStream.n} publishes from the main window's page:`);
+  lines.push(`fan-out to ${result.clients} live streams, ${fanout.toEveryStream.n} publishes from the main window's page through the bridge:`);
   lines.push(`  to every stream: p50 ${fanout.toEveryStream.p50Ms} ms, p99 ${fanout.toEveryStream.p99Ms} ms, max ${fanout.toEveryStream.maxMs} ms (target p99 ≤ ${FANOUT_TARGET_P99_MS})`);
   lines.push(`  per stream:      p50 ${fanout.perStream.p50Ms} ms, p99 ${fanout.perStream.p99Ms} ms; missing ${fanout.missing}`);
+  const clicks = result.clickFanout;
+  lines.push(`from ${clicks.toEveryStream.n} clicks on the timer page's stop and start to the change at the streams:`);
+  lines.push(`  to every stream: p50 ${clicks.toEveryStream.p50Ms} ms, p99 ${clicks.toEveryStream.p99Ms} ms, max ${clicks.toEveryStream.maxMs} ms`);
+  lines.push(`    stop:  p50 ${clicks.stopToEveryStream.p50Ms} ms, max ${clicks.stopToEveryStream.maxMs} ms; start: p50 ${clicks.startToEveryStream.p50Ms} ms, max ${clicks.startToEveryStream.maxMs} ms (the first start readies the alert tone)`);
+  lines.push(`  per stream:      p50 ${clicks.perStream.p50Ms} ms, p99 ${clicks.perStream.p99Ms} ms; missing ${clicks.missing}`);
   lines.push(`running round, ${result.cpuSeconds} s:`);
   lines.push(`  sharing off:             CPU ${off.cpuPercent} % of one core, PSS ${off.pssMiB} MiB, dirty ${off.dirtyMiB} MiB`);
   lines.push(`  sharing, ${result.clients} streams:     CPU ${on.cpuPercent} % of one core, PSS ${on.pssMiB} MiB, dirty ${on.dirtyMiB} MiB`);
@@ -267,14 +342,14 @@ async function main() {
     await delay(SETTLE_MS);
     result.off = await measure(app.pid, settings.cpuSeconds);
 
-    const started = await command(app, 'start');
-    const { port, token } = started;
+    const { port, token } = await shareFromPanel(app);
     streams = await openStreams(port, token, settings.clients);
     result.port = port;
     result.statusClients = (await command(app, 'status')).clients;
     await delay(SETTLE_MS);
     result.on = await measure(app.pid, settings.cpuSeconds);
     result.fanout = await fanOut(app, streams, settings.publishes);
+    result.clickFanout = await clickFanOut(app, streams, settings.clicks);
 
     if (settings.alerts) {
       const flood = startFlood(port, 3600, settings.floodRate);
