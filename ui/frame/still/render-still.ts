@@ -29,7 +29,9 @@ export function frameStillHtml(): string {
 		const html = render(FrameStill).body;
 		const missing = DRAWN_PARTS.filter((part) => !html.includes(part));
 		if (missing.length > 0) throw new Error(`the frame still was drawn without ${missing.join(', ')}`);
-		return html;
+		// The page's policy admits no style attributes, and a copy of the still would trip it; the
+		// early script sets the few widths they carried through the style object instead.
+		return html.replace(/\sstyle="[^"]*"/g, '');
 	} finally {
 		if (before) Object.defineProperty(global, 'localStorage', before);
 		else delete global.localStorage;
