@@ -14,6 +14,8 @@ import { FLOOR_TITLE } from './floor/title';
 
 /** Where the page template takes the landing page's first script. */
 const REDIRECT_MARKER = '<!--quillet:early-redirect-->';
+/** The template's link to the web manifest, which the floor page must not carry: phones do not install it. */
+const MANIFEST_LINK = /<link rel="manifest"[^>]*>\s*/;
 
 // The head the app's pages open with, in the HTML itself: a tab, a bookmark or the window has
 // the title, description, sharing tags and icon (the template's) before any script runs.
@@ -46,8 +48,10 @@ export const handle: Handle = ({ event, resolve }) => {
 	return resolve(event, {
 		transformPageChunk: ({ html }) => {
 			const redirect = isLanding ? `<script>${nativeHostRedirectScript(`${base}/app`)}</script>` : '';
-			const pageHead = path === `${base}/display` ? displayHead : path === `${base}/floor` ? floorHead : appHead;
-			const page = withHead(html.replace(REDIRECT_MARKER, () => redirect), pageHead);
+			const isFloor = path === `${base}/floor`;
+			const pageHead = path === `${base}/display` ? displayHead : isFloor ? floorHead : appHead;
+			const template = isFloor ? html.replace(MANIFEST_LINK, '') : html;
+			const page = withHead(template.replace(REDIRECT_MARKER, () => redirect), pageHead);
 			if (!isApp) return page.replace(STILL_MARKER, '').replace(FRAME_STILL_MARKER, '');
 			return withFrameStill(withOnboardingStill(page, render(OnboardingStill).body), frameStill, frameStillScript);
 		}

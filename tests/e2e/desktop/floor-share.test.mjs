@@ -215,12 +215,17 @@ describe('floor sharing', () => {
       assert.deepEqual(portsBesidesAutomation(app), [Number(address.port)]);
 
       const page = await browser.newPage({ viewport: PHONE, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+      const refusedByPolicy = [];
+      page.on('console', (message) => {
+        if (/Content Security Policy/i.test(message.text())) refusedByPolicy.push(message.text());
+      });
       try {
         await page.goto(address.href);
         await page.waitForSelector('[data-floor-status="live"]', { timeout: 10_000 });
         assert.equal(await page.textContent('[data-floor-round]'), 'Round 3');
         assert.equal(await page.textContent('[data-floor-main]'), '25:00');
         assert.deepEqual(await page.$$eval('[data-floor-sub-text]', (subs) => subs.map((sub) => sub.textContent)), ['15:00', '20:00', '22:00']);
+        assert.deepEqual(refusedByPolicy, [], 'the floor page asks for nothing its policy refuses');
         await app.browser.waitUntil(async () => (await app.browser.$('[data-floor-clients]').getAttribute('data-floor-clients')) === '1', {
           timeout: 5_000,
           timeoutMsg: 'the panel never counted the phone',

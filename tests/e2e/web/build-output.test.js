@@ -112,6 +112,13 @@ describe('build output', () => {
 		}
 	});
 
+	it('links the web manifest from every page but the floor page, which phones open and never install', () => {
+		for (const page of files.filter((path) => path.endsWith('.html'))) {
+			const linked = /<link rel="manifest"/.test(read(page));
+			assert.equal(linked, page !== '/floor.html', page);
+		}
+	});
+
 	it('loads the UI with absolute paths from the fallback page, which answers any depth, and relative ones from the pages', () => {
 		assert.match(inlineScripts(read('404.html')).at(-1) ?? '', /import\("\/_app\/immutable\/bundle\./);
 		for (const page of ['index.html', 'app.html']) {
