@@ -15,7 +15,7 @@ import {
 	respond,
 	routeRequest,
 	type OfflineCaches
-} from './site/offline-cache';
+} from './lib/offline/offline-cache';
 import { handleMessage, handleNotificationClick, type ClickedNotification, type NotificationShower, type WorkerClients } from './timer/worker-logic';
 
 interface ExtendableEvent extends Event {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
-import { THEME_KEY } from 'ui/frame/theme';
+import { THEME_KEY } from '$lib/theme';
 import { HallPage } from './hall-page';
 
 function hallPage(native: boolean) {

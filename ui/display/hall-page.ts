@@ -8,7 +8,7 @@ import { isNativeApp } from '$lib/platform';
 import { pageStore, type KeyValueStore } from '$lib/storage';
 import { pageStoreEvents, type StoreEvents } from '$lib/store-events';
 import { documentVisibility, type PageVisibility } from '$lib/visibility';
-import { THEME_KEY, applyTheme, readTheme } from 'ui/frame/theme';
+import { THEME_KEY, applyTheme, readTheme } from '$lib/theme';
 import { toggleDocumentFullscreen } from './fullscreen';
 import { HallFollower } from './hall-follower.svelte';
 import { IdleCursor } from './idle-cursor.svelte';

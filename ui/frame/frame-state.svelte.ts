@@ -4,7 +4,7 @@
  */
 import { DOCKED_MIN_WIDTH, WIDE_MIN_WIDTH } from './breakpoints';
 import { pageFromQuery, type PageId } from './pages';
-import type { Theme } from './theme';
+import type { Theme } from '$lib/theme';
 
 export interface FrameStart {
 	/** The `page` query value of the page address, if any. */

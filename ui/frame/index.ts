@@ -2,7 +2,6 @@ export { default as Frame } from './Frame.svelte';
 export { FrameState } from './frame-state.svelte';
 export { StatusReadings, statusReadings } from './status-readings.svelte';
 export { PAGE_IDS, isPageId, pageFromQuery, type PageId, type FeaturePageId } from './pages';
-export { readTheme, applyTheme, initTheme, setTheme, type Theme } from './theme';
 export { isOnboardingCompleted, markOnboardingCompleted } from './onboarding/onboarding';
 export {
 	crashReportsEnabled,

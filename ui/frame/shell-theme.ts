@@ -3,7 +3,7 @@
  * frame is then painted in the page's own colour instead of flashing light before a dark page.
  */
 import { invokeNative, isDesktopShell } from '$lib/platform';
-import type { Theme } from './theme';
+import type { Theme } from '$lib/theme';
 
 export type ThemeCommand = (key: 'plugin:window|set_page_theme', args: { theme: Theme }) => Promise<unknown>;
 

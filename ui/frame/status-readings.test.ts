@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { TICK_MARGIN_MS } from '$lib/drawing-ticker';
 import { FakeClock, FakeVisibility, MemoryStore } from '$lib/testing/fakes';
 import { readRulingLogCount, RULING_LOG_KEY } from './ruling-count';
-import { StatusReadings } from './status-readings.svelte';
+import { StatusReadings, type TimerSource } from './status-readings.svelte';
 import { TimerStore } from 'ui/timer/timer-store.svelte';
 import { TIMER_STATE_KEY as TIMER_RECORD_KEY } from 'ui/timer/timer-record';
 
@@ -125,5 +125,32 @@ describe('status readings', () => {
 		const readings = readingsOver(store, clock);
 		expect(`${readings.mm}:${readings.ss}`).toBe(text);
 		readings.dispose();
+	});
+});
+
+describe('the timer store as the navigation’s timer source', () => {
+	it('reads the main timer and round', () => {
+		const clock = new FakeClock(T0);
+		const store = new TimerStore({ clock, store: new MemoryStore() });
+		const source: TimerSource = store;
+		store.round = 4;
+		store.start();
+		clock.advance(400);
+		// The main timer's next second, 600 ms away.
+		expect(source.read(clock.now())).toMatchObject({ running: true, remaining: 1500, msToNextChange: 600 });
+		let told = 0;
+		const stop = source.subscribe(() => told++);
+		store.stop();
+		stop();
+		store.reset();
+		expect(told).toBe(1);
+		clock.advance(0);
+		expect(source.read(clock.now())).toEqual({
+			running: false,
+			remaining: 1500,
+			baseSeconds: 1500,
+			round: 5,
+			msToNextChange: null
+		});
 	});
 });

@@ -3,7 +3,7 @@ import { describe, expect } from 'vitest';
 import { anyString, anyValue, jsonText, loaderProperties, storedUnder, type StoredTexts } from '$lib/testing/loader-properties';
 import type { MemoryStore } from '$lib/testing/fakes';
 import { ONBOARDING_KEY, isOnboardingCompleted, markOnboardingCompleted } from './onboarding/onboarding';
-import { THEME_KEY, isTheme, readTheme, setTheme, type Theme, type ThemeEnvironment } from './theme';
+import { THEME_KEY, isTheme, readTheme, setTheme, type Theme, type ThemeEnvironment } from '$lib/theme';
 
 /** Plain texts near the ones the frame writes, and anything else. */
 const plainText = (...near: string[]) =>

@@ -1,27 +1,13 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
-import { FakeClock, MemoryStore } from '$lib/testing/fakes';
-import { MAIN_TIMER, TIMER_STATE_KEY, TimerStore } from 'ui/timer';
-import { onUnsavedChange, readStored, readStoredJson, removeStored, unsavedKeys, writeStored } from './storage';
-
-const stops: (() => void)[] = [];
-afterEach(() => {
-	for (const stop of stops.splice(0)) stop();
-	vi.restoreAllMocks();
-});
-
-/** What the frame would be told about the store: its unsaved keys at each change of them. */
-function watch(store: MemoryStore): string[][] {
-	vi.spyOn(console, 'error').mockImplementation(() => {});
-	const told: string[][] = [];
-	stops.push(onUnsavedChange(() => told.push(unsavedKeys(store))));
-	return told;
-}
+import { describe, expect, it } from 'vitest';
+import { MemoryStore } from '$lib/testing/fakes';
+import { watchUnsaved } from '$lib/testing/unsaved';
+import { readStored, removeStored, unsavedKeys, writeStored } from './storage';
 
 /** A store that already holds what was saved before it filled up. */
 function fullStore(entries: Record<string, string>) {
 	const store = new MemoryStore(entries);
 	store.full = true;
-	return { store, told: watch(store) };
+	return { store, told: watchUnsaved(store) };
 }
 
 describe('a change the store refuses', () => {
@@ -65,28 +51,5 @@ describe('a change the store refuses', () => {
 		expect(writeStored('small', 'y', store)).toBe(true);
 		expect(readStored('big', store)).toBe('x');
 		expect(unsavedKeys(store)).toEqual(['big']);
-	});
-});
-
-describe("the timer's record in a full store", () => {
-	it('keeps the round saved before, and saves the fired alerts once there is room again', () => {
-		const clock = new FakeClock();
-		const store = new MemoryStore();
-		const timer = new TimerStore({ clock, store });
-		timer.start();
-		const saved = readStoredJson(TIMER_STATE_KEY, store);
-
-		const told = watch(store);
-		store.full = true;
-		timer.markNotified(MAIN_TIMER, 'warning');
-		expect(timer.hasNotified(MAIN_TIMER, 'warning')).toBe(true);
-		expect(readStoredJson(TIMER_STATE_KEY, store)).toEqual(saved);
-		expect(told.at(-1)).toContain(TIMER_STATE_KEY);
-
-		store.full = false;
-		writeStored('quillet:ruling-log', '[]', store);
-		// A restart now knows the alert has fired.
-		expect(new TimerStore({ clock, store }).hasNotified(MAIN_TIMER, 'warning')).toBe(true);
-		expect(unsavedKeys(store)).toEqual([]);
 	});
 });

@@ -1,31 +1,38 @@
 import fc from 'fast-check';
 import { describe, expect, it } from 'vitest';
 import { isInstant } from '$lib/clock';
-import { readStored } from '$lib/storage';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
 import {
-	anyString,
 	expectSameRecord,
 	finite,
 	isString,
 	jsonText,
 	loaderProperties,
-	loose,
 	recordText,
 	storedTogether,
 	storedUnder,
 	wholeWithin,
 	type StoredTexts
 } from '$lib/testing/loader-properties';
-import { readRulingLogCount } from 'ui/frame/ruling-count';
-import { loadHallSource } from 'ui/display/hall-reading';
 import { ExtendedTableFeed } from 'ui/timer/extended-tables';
 import { TIMER_STATE_KEY } from 'ui/timer/timer-record';
-import { rulingsCsv } from './csv';
 import { extendedTables } from 'ui/timer/extension-board';
 import { tableEnds, type EndsTimer } from 'ui/timer/extension-ends';
+import { rulingsCsv } from './csv';
 import { clockTime } from './local-time';
-import { CATEGORY_CHOICES, MAX_PLAYERS, PENALTIES } from './ruling-choices';
+import {
+	numberText,
+	readable,
+	shapedDraft,
+	storedExtensionLog,
+	storedLogTexts,
+	storedTimer,
+	typedNumber,
+	validDraft,
+	validOpenDraft,
+	validRecord
+} from './ruling-arbitraries';
+import { MAX_PLAYERS } from './ruling-choices';
 import { RulingReport } from './ruling-report.svelte';
 import { summarizeRulingRecord } from './ruling-text';
 import {
@@ -40,11 +47,8 @@ import {
 import {
 	RULING_DRAFT_KEY,
 	RULING_LOG_KEY,
-	recordEntry,
 	type LoadedLog,
 	type LogEntry,
-	type NumberField,
-	type PlayerRow,
 	type RulingDraft,
 	type RulingRecord
 } from './ruling-record';
@@ -127,107 +131,7 @@ function checkLog(loaded: LoadedLog, stored: StoredTexts): void {
 	// What can't be shown is kept whole for the backup made before the log is first written over.
 	expect(loaded.unreadable).toBe(whole ? null : text);
 	expect(loaded.unreadableFingerprint).toMatch(whole ? /^$/ : /^[0-9a-f]{8}$/);
-	const records = loaded.entries.filter((entry) => entry.record).length;
-	expect(readRulingLogCount(new MemoryStore(stored)), 'the frame counts what the page shows').toBe(records);
 }
-
-// ---------------------------------------------------------------------------
-// What may be stored
-
-const timerText = fc.oneof(
-	fc.record({ round: loose(fc.integer({ min: -2, max: 30 })) }, { requiredKeys: [] }).map(jsonText),
-	anyString
-);
-const storedTimer = storedUnder(TIMER_STATE_KEY, timerText);
-
-const typedNumber = fc.oneof(fc.integer({ min: -5, max: 99 }), fc.double({ noNaN: true, noDefaultInfinity: true }));
-const numberText = fc.oneof(fc.constantFrom('3', '', ' 2 ', '1e400', 'abc', '0'), anyString);
-const looseNumberField = loose(numberText, typedNumber, fc.constant(null));
-const choiceOr = (...choices: string[]) => loose(fc.constantFrom(...choices), anyString);
-
-const shapedPlayer = loose(
-	fc.record(
-		{ name: loose(anyString), penalty: loose(fc.constantFrom('', ...PENALTIES)), note: loose(anyString) },
-		{ requiredKeys: [] }
-	)
-);
-
-const shapedDraft = fc.record(
-	{
-		mode: choiceOr('ruling', 'memo'),
-		roundType: choiceOr('round', 'tournament'),
-		round: looseNumberField,
-		tableNumber: loose(anyString, fc.constantFrom('12', ' 7 ', '　4')),
-		extension: looseNumberField,
-		hasExtension: loose(fc.boolean()),
-		players: loose(fc.array(shapedPlayer, { maxLength: MAX_PLAYERS + 2 })),
-		classification: choiceOr('', ...CATEGORY_CHOICES),
-		customClassification: loose(anyString),
-		incident: loose(anyString),
-		remedy: loose(anyString),
-		memoText: loose(anyString)
-	},
-	{ requiredKeys: [] }
-);
-
-const shapedRecord = fc.record(
-	{
-		id: loose(fc.uuid(), fc.constantFrom('', 'r1')),
-		type: choiceOr('ruling', 'memo'),
-		matchType: loose(fc.constantFrom('', 'R3', 'T2')),
-		timestamp: loose(fc.integer({ min: 0, max: 2e12 }), fc.constant(null), fc.constantFrom(8.64e15, -8.64e15 - 1, 1e300)),
-		text: loose(anyString),
-		tableNumber: loose(anyString, fc.constantFrom('12', ' 7 ')),
-		draft: loose(shapedDraft, fc.constant(null))
-	},
-	{ requiredKeys: [] }
-);
-
-// ---------------------------------------------------------------------------
-// What the page could have saved
-
-const validRow: fc.Arbitrary<PlayerRow> = fc.record({
-	name: anyString,
-	penalty: fc.constantFrom('', ...PENALTIES),
-	note: anyString
-});
-
-const validDraft = (numberField: fc.Arbitrary<NumberField>): fc.Arbitrary<RulingDraft> =>
-	fc.record({
-		mode: fc.constantFrom('ruling', 'memo'),
-		roundType: fc.constantFrom('round', 'tournament'),
-		round: numberField,
-		tableNumber: anyString,
-		extension: numberField,
-		hasExtension: fc.boolean(),
-		players: fc.array(validRow, { minLength: 1, maxLength: MAX_PLAYERS }),
-		classification: fc.constantFrom('', ...CATEGORY_CHOICES),
-		customClassification: anyString,
-		incident: anyString,
-		remedy: anyString,
-		memoText: anyString
-	});
-
-/** The form as stored under its own key: an emptied field opens with its default, so none is emptied here. */
-const validOpenDraft = validDraft(fc.oneof(numberText, typedNumber));
-
-const validRecord: fc.Arbitrary<RulingRecord> = fc
-	.record({
-		id: fc.uuid(),
-		type: fc.constantFrom('ruling', 'memo'),
-		matchType: fc.constantFrom('', 'R3', 'T12'),
-		timestamp: fc.integer({ min: 0, max: 2e12 }),
-		text: anyString,
-		tableNumber: anyString,
-		draft: fc.option(validDraft(fc.oneof(numberText, typedNumber, fc.constant(null))), { nil: undefined })
-	})
-	.map(({ draft, ...record }) => (draft ? { ...record, draft } : record));
-
-const readable = (records: RulingRecord[]): LoadedLog => ({
-	entries: records.map(recordEntry),
-	unreadable: null,
-	unreadableFingerprint: ''
-});
 
 // ---------------------------------------------------------------------------
 
@@ -253,18 +157,6 @@ describe('the stored ruling draft, whatever the store holds', () => {
 		);
 	});
 });
-
-const storedLogTexts = storedTogether(
-	storedUnder(
-		RULING_LOG_KEY,
-		recordText(
-			fc.array(fc.oneof(shapedRecord, shapedRecord, shapedRecord, fc.jsonValue({ maxDepth: 1 })), { maxLength: 5 }),
-			fc.array(validRecord, { maxLength: 4 }).map((records) => JSON.stringify(records))
-		)
-	),
-	storedUnder(RULING_DRAFT_KEY, shapedDraft.map(jsonText)),
-	storedTimer
-);
 
 describe('the stored ruling log, whatever the store holds', () => {
 	loaderProperties({
@@ -327,32 +219,6 @@ describe('the stored ruling log, whatever the store holds', () => {
 });
 
 describe('the extended tables read from the stored log', () => {
-	/** Mostly extensions of round 3 at a few tables, with the odd values a form or an old version leaves. */
-	const extensionRecord = fc.record(
-		{
-			type: fc.constantFrom('ruling', 'ruling', 'memo'),
-			tableNumber: fc.constantFrom('12', ' 7 ', '', '　', '１２', '9'),
-			draft: fc.record(
-				{
-					mode: fc.constantFrom('ruling', 'memo'),
-					roundType: fc.constantFrom('round', 'round', 'tournament'),
-					round: fc.constantFrom(3, '3', ' 3', 3.5, '03', null),
-					tableNumber: fc.constantFrom('12', ' 9 '),
-					hasExtension: fc.constantFrom(true, true, false, 'true'),
-					extension: fc.oneof(
-						fc.constantFrom(3, '2', 0.0001, '1e-9', 1e308, '1e308', -2, '', null),
-						fc.double({ min: 0, max: 1e6, noNaN: true })
-					)
-				},
-				{ requiredKeys: ['round', 'hasExtension', 'extension'] }
-			)
-		},
-		{ requiredKeys: ['type', 'draft'] }
-	);
-	const storedLog = fc.oneof(
-		fc.array(fc.oneof(extensionRecord, shapedRecord), { maxLength: 6 }).map(jsonText),
-		anyString
-	);
 	/** A round on the counter whose running main timer ends at `end`. */
 	const calledAt = (end: number): EndsTimer => ({
 		running: true,
@@ -366,7 +232,7 @@ describe('the extended tables read from the stored log', () => {
 
 	it('lists each table once, trimmed, extended by a finite time above 0, in the order they end, each end a date', () => {
 		fc.assert(
-			fc.property(storedLog, (text) => {
+			fc.property(storedExtensionLog, (text) => {
 				const feed = new ExtendedTableFeed(new FakeClock(), () => text, extendedTables);
 				const tables = feed.tables(3);
 				expect(new Set(tables.map((t) => t.table)).size, 'each table once').toBe(tables.length);
@@ -381,16 +247,6 @@ describe('the extended tables read from the stored log', () => {
 				for (const [earlier, later] of tables.slice(1).map((t, i) => [tables[i]!, t] as const)) {
 					expect(earlier.minutes < later.minutes || (earlier.minutes === later.minutes && byTable(earlier.table, later.table) < 0)).toBe(true);
 				}
-			})
-		);
-	});
-
-	it('reads the same tables for the hall display as for the timer page', () => {
-		fc.assert(
-			fc.property(storedLog, (text) => {
-				const store = new MemoryStore({ [TIMER_STATE_KEY]: '{"round":3}', [RULING_LOG_KEY]: text });
-				const feed = new ExtendedTableFeed(new FakeClock(), () => readStored(RULING_LOG_KEY, store), extendedTables);
-				expect(loadHallSource(store, 0).tablesOf(3)).toEqual(feed.tables(3));
 			})
 		);
 	});

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { readManifest } from '$lib/product-site';
 import { FakeClock } from '$lib/testing/fakes';
 import { AUTO_START_DELAY_MS, autoStartWanted, runDownloadPage } from './download-start';
-import { readManifest } from './release';
 
 describe('auto-start switch', () => {
 	it.each([

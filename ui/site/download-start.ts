@@ -3,7 +3,7 @@
  * for no automatic start, move on to the file a moment after the manifest has answered.
  */
 import type { Clock } from '$lib/clock';
-import { fileUrlFor, followLatestRelease, type ReleaseManifest, type ReleasePlatform } from './release';
+import { fileUrlFor, followLatestRelease, type ReleaseManifest, type ReleasePlatform } from '$lib/product-site';
 
 export const AUTO_START_DELAY_MS = 800;
 

@@ -3,7 +3,7 @@
  * platform's install tutorial. "{file}" in a tutorial stands for the file name on the page.
  */
 import type { UserAgentOs } from '$lib/platform';
-import type { ReleasePlatform } from './release';
+import type { ReleasePlatform } from '$lib/product-site';
 
 export type DownloadTargetId = ReleasePlatform | 'ios';
 

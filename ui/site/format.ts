@@ -1,5 +1,5 @@
 /** How the download pages show a file's size, a release's date and the newest release. */
-import type { ReleaseLookup } from './release';
+import type { ReleaseLookup } from '$lib/product-site';
 
 /** "24.6 MB" from a megabyte up, else whole kilobytes (at least 1); empty for nothing. */
 export function formatFileSize(bytes: number | null | undefined): string {

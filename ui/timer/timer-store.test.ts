@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
+import { readStoredJson, unsavedKeys, writeStored } from '$lib/storage';
 import { FakeClock, MemoryStore } from '$lib/testing/fakes';
-import type { TimerSource } from '../frame/status-readings.svelte';
+import { watchUnsaved } from '$lib/testing/unsaved';
 import { TIMER_STATE_KEY } from './timer-record';
 import { TimerStore } from './timer-store.svelte';
 import { MAIN_TIMER, TIMER_NAMES, type TimerName } from './timers';
@@ -398,28 +399,25 @@ describe('saving', () => {
 	});
 });
 
-describe('as the navigation’s timer source', () => {
-	it('reads the main timer and round', () => {
-		const { store, clock } = setup();
-		const source: TimerSource = store;
-		store.round = 4;
-		store.start();
-		clock.advance(400);
-		// The main timer's next second, 600 ms away.
-		expect(source.read(clock.now())).toMatchObject({ running: true, remaining: 1500, msToNextChange: 600 });
-		let told = 0;
-		const stop = source.subscribe(() => told++);
-		store.stop();
-		stop();
-		store.reset();
-		expect(told).toBe(1);
-		clock.advance(0);
-		expect(source.read(clock.now())).toEqual({
-			running: false,
-			remaining: 1500,
-			baseSeconds: 1500,
-			round: 5,
-			msToNextChange: null
-		});
+describe('the record in a full store', () => {
+	it('keeps the round saved before, and saves the fired alerts once there is room again', () => {
+		const clock = new FakeClock();
+		const store = new MemoryStore();
+		const timer = new TimerStore({ clock, store });
+		timer.start();
+		const saved = readStoredJson(TIMER_STATE_KEY, store);
+
+		const told = watchUnsaved(store);
+		store.full = true;
+		timer.markNotified(MAIN_TIMER, 'warning');
+		expect(timer.hasNotified(MAIN_TIMER, 'warning')).toBe(true);
+		expect(readStoredJson(TIMER_STATE_KEY, store)).toEqual(saved);
+		expect(told.at(-1)).toContain(TIMER_STATE_KEY);
+
+		store.full = false;
+		writeStored('quillet:ruling-log', '[]', store);
+		// A restart now knows the alert has fired.
+		expect(new TimerStore({ clock, store }).hasNotified(MAIN_TIMER, 'warning')).toBe(true);
+		expect(unsavedKeys(store)).toEqual([]);
 	});
 });

@@ -6,9 +6,8 @@ import type { Clock } from '$lib/clock';
 import { deviceKind, isMobileShell } from '$lib/platform';
 import { openExternal } from '$lib/share/open-external';
 import { settings } from '$lib/settings';
+import { SITE_PATHS, absoluteSiteUrl, clearReleaseCache, fetchLatestRelease } from '$lib/product-site';
 import { pageStore, readStoredJson, writeStored, type KeyValueStore } from '$lib/storage';
-import { SITE_PATHS, absoluteSiteUrl } from 'ui/site';
-import { clearReleaseCache, fetchLatestRelease } from 'ui/site/release';
 import { isNewerVersion } from './compare';
 
 export const UPDATE_CHECK_KEY = 'quillet:update-check';
