@@ -73,7 +73,7 @@ describe('keyboard from the visual viewport', () => {
 describe('frame keyboard handling', () => {
 	function page() {
 		const dom = new JSDOM(
-			'<!doctype html><input id="line" type="email"><textarea id="area"></textarea><input id="box" type="checkbox">',
+			'<!doctype html><input id="line" type="email"><input id="count" type="number"><textarea id="area"></textarea><input id="box" type="checkbox">',
 			{ pretendToBeVisual: true }
 		);
 		const win = dom.window as unknown as Window;
@@ -92,6 +92,7 @@ describe('frame keyboard handling', () => {
 		{ field: 'line', key: 'Enter', composing: false, blurred: true },
 		{ field: 'line', key: 'Enter', composing: true, blurred: false },
 		{ field: 'line', key: 'a', composing: false, blurred: false },
+		{ field: 'count', key: 'Enter', composing: false, blurred: true },
 		{ field: 'area', key: 'Enter', composing: false, blurred: false },
 		{ field: 'box', key: 'Enter', composing: false, blurred: false }
 	])('$key in #$field (composing $composing) blurs: $blurred', ({ field, key, composing, blurred }) => {
