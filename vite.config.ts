@@ -66,6 +66,15 @@ const uiDir = fileURLToPath(new URL('./ui', import.meta.url));
  */
 function earlyScripts(entries: Record<string, string>): Plugin {
 	const prefix = 'virtual:quillet/';
+	// SvelteKit's public environment, which the bundles below are built without: the values set
+	// above, so that a module reading a build setting (the host's checks do) reads the same as in the UI.
+	const envId = '$env/dynamic/public';
+	const env = Object.fromEntries(Object.entries(process.env).filter(([key]) => key.startsWith('PUBLIC_')));
+	const publicEnv: Plugin = {
+		name: 'quillet:early-public-env',
+		resolveId: (source) => (source === envId ? `\0${envId}` : null),
+		load: (id) => (id === `\0${envId}` ? `export const env = ${JSON.stringify(env)};` : null)
+	};
 	return {
 		name: 'quillet:early-scripts',
 		resolveId: (id) => (id.startsWith(prefix) && id.slice(prefix.length) in entries ? `\0${id}` : null),
@@ -76,6 +85,7 @@ function earlyScripts(entries: Record<string, string>): Plugin {
 			const output = (await build({
 				configFile: false,
 				logLevel: 'warn',
+				plugins: [publicEnv],
 				resolve: { alias: { $lib: `${uiDir}/lib`, ui: uiDir } },
 				build: {
 					write: false,

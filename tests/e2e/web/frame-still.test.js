@@ -8,6 +8,7 @@ import { JSDOM } from 'jsdom';
 import { assertBuilt, BUILD_DIR } from './harness.js';
 
 const TIMER_KEY = 'quillet:timer-state';
+const PREFS_KEY = 'quillet:notification-prefs';
 const ONBOARDING_KEY = 'quillet-onboarding-completed';
 const TIMER_NAMES = ['メインタイマー', '残り10分まで', '残り5分まで', '残り3分まで'];
 const SUB_LABELS = ['残り10分', '残り5分', '残り3分'];
@@ -66,12 +67,20 @@ function shownFigures(still) {
 }
 
 /**
- * Loads the built app page with `stored` in its store, at `width`, with a performance timeline
- * that notes what the still showed when the usable mark was placed.
+ * The name of a drawn icon, as its class carries it ("volume-2" for lucide-volume-2).
+ * @param {Element | null} icon
+ */
+const iconName = (icon) => [...(icon?.classList ?? [])].find((name) => name.startsWith('lucide-') && name !== 'lucide-icon')?.slice('lucide-'.length) ?? null;
+
+/**
+ * Loads the built app page with `stored` in its store, at `width`, in a plain browser or in the
+ * desktop program (its bridge object there before the page's scripts run, as the program injects
+ * it), with a performance timeline that notes what the still showed when the usable mark was placed.
  * @param {Record<string, string> | typeof THROWS} stored
  * @param {number} width
+ * @param {{ desktop?: boolean }} host
  */
-function loadApp(stored, width = 1280) {
+function loadApp(stored, width = 1280, { desktop = false } = {}) {
 	/** @type {Shown[]} */
 	const atMark = [];
 	/** @type {string[]} */
@@ -83,6 +92,7 @@ function loadApp(stored, width = 1280) {
 		beforeParse(window) {
 			Object.defineProperty(window, 'innerWidth', { value: width });
 			window.Date.now = () => NOW;
+			if (desktop) Object.assign(window, { __QUILLET__: { invoke: () => Promise.resolve(null) } });
 			if (stored === THROWS) {
 				Object.defineProperty(window, 'localStorage', {
 					get() {
@@ -222,6 +232,33 @@ describe('the frame still of the built app page', () => {
 		// A quarter of the round gone: three quarters of the ring left.
 		assert.deepEqual(ring(250_000), { offset: 0.25, alarm: false });
 		assert.deepEqual(ring(1_200_000), { offset: null, alarm: true });
+	});
+
+	it("draws the timer page's icon row as the live page has it in each host: the floor share only in the desktop program", () => {
+		const prefs = (/** @type {{ enabled: boolean, muted: boolean }} */ chosen) =>
+			JSON.stringify({ version: 2, secondsBefore: 30, haptics: false, ...chosen });
+		for (const { host, stored, desktop, icons } of [
+			{ host: 'a browser', stored: done, desktop: false, icons: ['volume-2', 'bell', 'settings', 'presentation'] },
+			{ host: 'the desktop program', stored: done, desktop: true, icons: ['volume-2', 'bell', 'settings', 'presentation', 'radio-tower'] },
+			{
+				host: 'the desktop program, sound and notifications off',
+				stored: { ...done, [PREFS_KEY]: prefs({ enabled: false, muted: true }) },
+				desktop: true,
+				icons: ['volume-x', 'bell-off', 'settings', 'presentation', 'radio-tower']
+			}
+		]) {
+			const { dom, window } = loadApp(stored, 1280, { desktop });
+			try {
+				const row = window.document.querySelector('#frame-still [aria-label="会場表示"]')?.parentElement;
+				assert.deepEqual(
+					[...(row?.children ?? [])].map((button) => iconName(button.querySelector('svg'))),
+					icons,
+					host
+				);
+			} finally {
+				dom.window.close();
+			}
+		}
 	});
 
 	it('lays the frame out for the window: header and tab bar when narrow, a rail, or the docked sidebar', () => {

@@ -25,7 +25,8 @@ export const PART = {
 	page: 'data-still-page',
 	timerPage: 'data-still-timer-page',
 	dial: 'data-still-dial',
-	icon: 'data-still-icon'
+	icon: 'data-still-icon',
+	floorShare: 'data-still-floor-share'
 } as const;
 
 /**

@@ -5,11 +5,11 @@
  */
 import { render } from 'svelte/server';
 import { TIMER_STATE_KEY, defaultTimerRecord, serialiseTimerRecord } from 'ui/timer/timer-record';
-import { DRAWN_ROUND, DRAWN_ROUND_STARTED_AT } from './frame-still';
+import { DRAWN_ROUND, DRAWN_ROUND_STARTED_AT, PART } from './frame-still';
 import FrameStill from './FrameStill.svelte';
 
 /** Parts the early script keeps or takes away: a drawing without them drew another round. */
-const DRAWN_PARTS = ['data-round-share', 'aria-label="前のラウンド"', 'data-timer-indicator="badge"', 'data-ruling-count'];
+const DRAWN_PARTS = ['data-round-share', 'aria-label="前のラウンド"', 'data-timer-indicator="badge"', 'data-ruling-count', PART.floorShare];
 
 export function frameStillHtml(): string {
 	const record = { ...defaultTimerRecord(), round: DRAWN_ROUND, roundStartedAt: DRAWN_ROUND_STARTED_AT };

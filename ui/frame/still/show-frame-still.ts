@@ -45,6 +45,7 @@ function fillTimerPage(still: Element, page: Element, figures: StillFigures): vo
 	const previous = page.querySelector('[data-round-navigator]')?.firstElementChild;
 	if (previous instanceof HTMLElement && figures.round <= 1) previous.style.visibility = 'hidden';
 	if (!figures.started) page.querySelector('[data-round-share]')?.remove();
+	if (!figures.floorShare) page.querySelector(`[${PART.floorShare}]`)?.remove();
 	const banner = page.querySelector('[data-notification-banner]');
 	if (!figures.banner) banner?.remove();
 	if (figures.muted) swapIcon(still, page.querySelector('svg.lucide-volume-2'), 'VolumeX');

@@ -1,8 +1,10 @@
 /**
  * What the frame still shows, read from the store exactly as the live UI reads it at its start:
- * the timer record and the called rounds, the notification preferences, the ruling count. Every
- * rule and every text comes from the modules the live UI uses.
+ * the timer record and the called rounds, the notification preferences, the ruling count; and
+ * whether the host is the desktop program, the one that offers the floor share. Every rule and
+ * every text comes from the modules the live UI uses.
  */
+import { isDesktopShell } from '$lib/platform/host';
 import type { KeyValueStore } from '$lib/storage';
 import { readStoredJson } from '$lib/storage';
 import { CALLED_ROUNDS_KEY, calledRunOf, repairCalledRounds } from 'ui/timer/called-rounds';
@@ -36,6 +38,8 @@ export interface StillFigures {
 	notificationsOn: boolean;
 	/** The prompt to switch notifications on, as the live page first draws it (before the host's answer). */
 	banner: boolean;
+	/** The timer page has the floor-share button: the frame gives it only in the desktop program, which has the floor server. */
+	floorShare: boolean;
 }
 
 /** `session` is the run's session store, where a closed notification prompt is noted (the page's own by default). */
@@ -86,6 +90,7 @@ export function stillFigures(store: KeyValueStore | null, now: number, session?:
 		rulingCount: readRulingLogCount(store),
 		muted: prefs.muted,
 		notificationsOn: prefs.enabled,
-		banner: bannerShown('default', prefs.enabled, bannerDismissed(session))
+		banner: bannerShown('default', prefs.enabled, bannerDismissed(session)),
+		floorShare: isDesktopShell()
 	};
 }
