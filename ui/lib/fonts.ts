@@ -1,12 +1,8 @@
 /**
- * Loads the web fonts' stylesheets. They are bundled with the UI (never fetched from elsewhere);
- * each sheet only declares its faces, and the browser fetches a font file when text needs it.
+ * Loads the text's web font stylesheet. It is bundled with the UI (never fetched from elsewhere);
+ * the sheet only declares its faces, and the browser fetches a font file when text needs it. The
+ * digits' face is declared in app.css, so the page's early stills draw it as the live UI does.
  */
 export async function loadFonts(): Promise<void> {
-	await Promise.all([
-		import('@fontsource-variable/noto-sans-jp'),
-		import('@fontsource/geist-mono/latin-300.css'),
-		import('@fontsource/geist-mono/latin-400.css'),
-		import('@fontsource/geist-mono/latin-500.css')
-	]);
+	await import('@fontsource-variable/noto-sans-jp');
 }

@@ -2,8 +2,8 @@
  * The app page's early script for a returning user, bundled when the UI is built and put inline
  * right after the frame still: on a start at the timer page with the first-run introduction done,
  * it shows the still with the stored round's figures, marks the page usable in the frame that
- * first paints them, and holds the UI's start until that frame has been painted. Otherwise it
- * takes the still away and lets the start go.
+ * first paints them where they can be seen (their face loaded), and holds the UI's start until that
+ * frame has been painted. Otherwise it takes the still away and lets the start go.
  */
 import { pageStore } from '$lib/storage';
 import { frameLayoutAt } from '../breakpoints';
@@ -20,6 +20,29 @@ type PaintedWait = () => Promise<unknown>;
 /** The UI's start after a page that paints no frame (hidden at start). */
 const UNPAINTED_START_MS = 250;
 
+/** How long a browser keeps text of a face still loading unseen ("block"); after it, text is drawn in the next face listed. */
+const FONT_BLOCK_MS = 3000;
+
+/**
+ * Starts loading the faces the still's figures are drawn in (the digits' face waits unseen until
+ * it has loaded, see app.css) and settles once the figures can be seen, in their face or, past
+ * the block, the next one.
+ */
+function figureFaces(win: Window, still: Element): Promise<unknown> {
+	const fonts = (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
+	if (!fonts) return Promise.resolve();
+	const textByFont = new Map<string, string>();
+	for (const figure of still.querySelectorAll('[data-dial-text], [data-timer-indicator]')) {
+		const style = win.getComputedStyle(figure);
+		const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+		textByFont.set(font, (textByFont.get(font) ?? '') + (figure.textContent ?? ''));
+	}
+	return Promise.race([
+		Promise.allSettled([...textByFont].map(([font, text]) => fonts.load(font, text))),
+		new Promise((resolve) => setTimeout(resolve, FONT_BLOCK_MS))
+	]);
+}
+
 function startFrameStill(win: Window & { [PAINTED_GLOBAL]?: PaintedWait }): void {
 	const doc = win.document;
 	const store = pageStore();
@@ -31,13 +54,17 @@ function startFrameStill(win: Window & { [PAINTED_GLOBAL]?: PaintedWait }): void
 		doc.getElementById(FRAME_STILL_ID)?.remove();
 		return;
 	}
-	// The still's own text needs no font file, so its first paint waits for none.
+	// The still's text, its figures aside, needs no font file, so its first paint waits for none.
 	doc.documentElement.style.fontFamily = doc.body.style.fontFamily = STILL_FONT_FAMILY;
+	const faces = figureFaces(win, doc.getElementById(FRAME_STILL_ID) ?? doc.body);
+	// The page is usable in the first frame whose figures can be seen.
 	const painted = new Promise<void>((resolve) => {
-		win.requestAnimationFrame(() => {
-			setTimeout(resolve);
-			markUsable(win.performance);
-		});
+		void faces.then(() =>
+			win.requestAnimationFrame(() => {
+				setTimeout(resolve);
+				markUsable(win.performance);
+			})
+		);
 		setTimeout(resolve, UNPAINTED_START_MS);
 	});
 	const earlier = win[PAINTED_GLOBAL];
