@@ -213,7 +213,8 @@ constexpr std::string_view page_world_source = R"js((() => {
     );
   });
 
-  // Notifications go to the system through the shell; there is no permission to ask on this system.
+  // Notifications go to the system through the shell. Whether the page may post them is the
+  // platform's answer, read at start and again when the page asks; "default" until it comes.
   let permission = "default";
   const fromAnswer = (answer) => (answer === "prompt" || answer === "prompt-with-rationale" ? "default" : String(answer));
   class ShellNotification extends EventTarget {
