@@ -8,6 +8,8 @@ import { JSDOM } from 'jsdom';
 import { assertBuilt, BUILD_DIR } from './harness.js';
 
 const TIMER_KEY = 'quillet:timer-state';
+const CALLED_KEY = 'quillet:called-rounds';
+const RULING_LOG_KEY = 'quillet:ruling-log';
 const PREFS_KEY = 'quillet:notification-prefs';
 const ONBOARDING_KEY = 'quillet-onboarding-completed';
 const TIMER_NAMES = ['メインタイマー', '残り10分まで', '残り5分まで', '残り3分まで'];
@@ -46,6 +48,16 @@ const runningSince = (startedAt) => TIMER_NAMES.map(() => ({ startedAt, pausedRe
  * @property {string | null} badge the navigation's timer badge, if shown
  * @property {boolean} share whether the round's start can be shared
  * @property {boolean} previous whether the previous-round button can be seen
+ * @property {BoardLine[]} board the extension board's lines
+ */
+
+/**
+ * @typedef {object} BoardLine
+ * @property {string | null} earlier the mark of a table extended in an earlier round
+ * @property {string} table
+ * @property {string} minutes
+ * @property {string | null} ends when the table ends (the time element's instant)
+ * @property {string | null} clock the end as the line shows it
  */
 
 /**
@@ -62,9 +74,46 @@ function shownFigures(still) {
 		looks: dials.map((dial) => dial?.getAttribute('data-look') ?? ''),
 		badge: still.querySelector('[data-timer-indicator]')?.textContent ?? null,
 		share: still.querySelector('[data-round-share]') !== null,
-		previous: previous?.tagName === 'BUTTON' && /** @type {HTMLElement} */ (previous).style.visibility !== 'hidden'
+		previous: previous?.tagName === 'BUTTON' && /** @type {HTMLElement} */ (previous).style.visibility !== 'hidden',
+		board: [...still.querySelectorAll('[data-extension-board] [data-extension-table]')].map((line) => ({
+			earlier: line.querySelector('[data-extension-earlier]')?.textContent ?? null,
+			table: line.children[0]?.lastElementChild?.textContent ?? '',
+			minutes: line.children[1]?.textContent ?? '',
+			ends: line.querySelector('time')?.getAttribute('datetime') ?? null,
+			clock: line.querySelector('time')?.textContent ?? null
+		}))
 	};
 }
+
+/**
+ * The ruling log's records that extend `table` in round `round` by `minutes`.
+ * @param {[table: string, round: number, minutes: number][]} extensions
+ */
+const rulingLog = (extensions) =>
+	JSON.stringify(
+		extensions.map(([table, round, minutes]) => ({
+			type: 'ruling',
+			tableNumber: table,
+			draft: { roundType: 'round', round, hasExtension: true, extension: minutes }
+		}))
+	);
+
+/**
+ * A board line the page shows for a table ending at `ends` (no end: null).
+ * @param {string | null} earlier
+ * @param {string} table
+ * @param {number} minutes
+ * @param {number | null} ends
+ * @returns {BoardLine}
+ */
+const boardLine = (earlier, table, minutes, ends) => ({
+	earlier,
+	table: `卓${table}`,
+	minutes: `+${minutes}分`,
+	ends: ends === null ? null : new Date(ends).toISOString(),
+	// The page's local time of day, as the board shows it.
+	clock: ends === null ? null : new Date(ends).toTimeString().slice(0, 8)
+});
 
 /**
  * The name of a drawn icon, as its class carries it ("volume-2" for lucide-volume-2).
@@ -126,29 +175,30 @@ const DEFAULT_ROUND = {
 	looks: ['normal', 'normal', 'normal', 'normal'],
 	badge: null,
 	share: false,
-	previous: false
+	previous: false,
+	board: []
 };
 
 describe('the frame still of the built app page', () => {
 	before(assertBuilt);
 	const now = NOW;
 	const done = { [ONBOARDING_KEY]: '1' };
+	const running = { ...done, [TIMER_KEY]: timerRecord({ running: true, base: 1500, round: 3, startedAt: now - 61_000, timers: runningSince(now - 61_000) }) };
+	/** @type {Shown} */
+	const runningShown = {
+		round: 'Round 3',
+		dials: ['23:59', '13:59', '18:59', '20:59'],
+		looks: ['normal', 'normal', 'normal', 'normal'],
+		badge: 'R3 23:59',
+		share: true,
+		previous: true,
+		board: []
+	};
 
 	/** @type {{ case: string, stored: Record<string, string> | typeof THROWS, shown: Shown }[]} */
 	const cases = [
 		{ case: 'no stored round', stored: done, shown: DEFAULT_ROUND },
-		{
-			case: 'a running round',
-			stored: { ...done, [TIMER_KEY]: timerRecord({ running: true, base: 1500, round: 3, startedAt: now - 61_000, timers: runningSince(now - 61_000) }) },
-			shown: {
-				round: 'Round 3',
-				dials: ['23:59', '13:59', '18:59', '20:59'],
-				looks: ['normal', 'normal', 'normal', 'normal'],
-				badge: 'R3 23:59',
-				share: true,
-				previous: true
-			}
-		},
+		{ case: 'a running round', stored: running, shown: runningShown },
 		{
 			case: 'a round stopped inside its warning, its sub-timers ended',
 			stored: {
@@ -167,7 +217,8 @@ describe('the frame still of the built app page', () => {
 				looks: ['warning', 'finished', 'finished', 'finished'],
 				badge: 'R2 00:20',
 				share: true,
-				previous: true
+				previous: true,
+				board: []
 			}
 		},
 		{
@@ -179,7 +230,8 @@ describe('the frame still of the built app page', () => {
 				looks: ['finished', 'finished', 'finished', 'finished'],
 				badge: 'R1 00:00',
 				share: true,
-				previous: false
+				previous: false,
+				board: []
 			}
 		},
 		{
@@ -191,8 +243,26 @@ describe('the frame still of the built app page', () => {
 				looks: ['normal', 'disabled', 'disabled', 'disabled'],
 				badge: null,
 				share: false,
-				previous: true
+				previous: true,
+				board: []
 			}
+		},
+		{
+			case: 'a running round with extended tables: its own, and those of the round called before it, one still playing on, one ended',
+			stored: {
+				...running,
+				[CALLED_KEY]: JSON.stringify({ rounds: [{ round: 2, token: now - 3_000_000, endedAt: now - 120_000, alerted: {} }] }),
+				[RULING_LOG_KEY]: rulingLog([['7', 3, 5], ['12', 2, 10], ['3', 2, 1]])
+			},
+			shown: {
+				...runningShown,
+				board: [boardLine('R2', '12', 10, now - 120_000 + 600_000), boardLine(null, '7', 5, now - 61_000 + 1_500_000 + 300_000)]
+			}
+		},
+		{
+			case: 'a round not yet started with a table extended, which has no end yet',
+			stored: { ...done, [RULING_LOG_KEY]: rulingLog([['A-3', 1, 2.5]]) },
+			shown: { ...DEFAULT_ROUND, board: [boardLine(null, 'A-3', 2.5, null)] }
 		},
 		{ case: 'a record that is not JSON', stored: { ...done, [TIMER_KEY]: '{"running":tr' }, shown: DEFAULT_ROUND },
 		{ case: 'a store that cannot be read (no onboarding there)', stored: THROWS, shown: DEFAULT_ROUND }

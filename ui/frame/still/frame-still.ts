@@ -36,6 +36,12 @@ export const PART = {
  */
 export const DRAWN_ROUND = 2;
 export const DRAWN_ROUND_STARTED_AT = Date.UTC(2026, 0, 1, 9);
+/**
+ * A table extended in the round before the drawn one, still playing on at the drawn instant (the
+ * drawn round's start): the extension board is drawn with its line, which has every part a line
+ * may show (the earlier round's mark, the end), for the early script to copy for each stored table.
+ */
+export const DRAWN_EXTENSION = { round: DRAWN_ROUND - 1, table: '99', minutes: 10, calledAt: DRAWN_ROUND_STARTED_AT - 5 * 60_000 } as const;
 export const DRAWN_READINGS: NavigationReadings = {
 	running: true,
 	remaining: 0,

@@ -1,10 +1,13 @@
 /**
  * Puts the frame still together for one window and shows it: the layout that fits the width,
  * the timer page in its main area, each dial's prototype for its look with the figures written
- * in, and the navigation's badges as the live frame first draws them.
+ * in, a copy of the extension board's drawn line for each extended table, and the navigation's
+ * badges as the live frame first draws them.
  */
+import { localClockText } from '$lib/time-text';
+import type { TableEnd } from 'ui/timer/extension-ends';
 import type { FrameLayoutName } from '../breakpoints';
-import { DRAWN_ROUND, FRAME_STILL_ID, PART, dialKey } from './frame-still';
+import { DRAWN_EXTENSION, DRAWN_ROUND, FRAME_STILL_ID, PART, dialKey } from './frame-still';
 import type { StillDial, StillFigures } from './still-figures';
 
 function part(still: Element, attribute: string, value = ''): Element | null {
@@ -38,6 +41,42 @@ function swapIcon(still: Element, icon: Element | null | undefined, name: string
 	if (icon && replacement) icon.replaceWith(replacement);
 }
 
+/** Writes `value` where `element`'s own text has the drawn `drawn`. */
+function rewrite(element: Element | null | undefined, drawn: string | number, value: string | number): void {
+	const text = [...(element?.childNodes ?? [])].find((node) => node.nodeType === node.TEXT_NODE && node.textContent?.includes(String(drawn)));
+	if (text) text.textContent = (text.textContent ?? '').replace(String(drawn), String(value));
+}
+
+/** The drawn line of the board made into `row`'s: the parts of the board's line (ExtendedTableRow) it shows, their texts rewritten. */
+function boardLine(drawn: Element, row: TableEnd): Element {
+	const line = drawn.cloneNode(true) as Element;
+	line.setAttribute('data-extension-table', row.table);
+	line.setAttribute('data-extension-round', String(row.round));
+	const [name, minutes, end] = line.children;
+	const earlier = line.querySelector('[data-extension-earlier]');
+	if (row.current) earlier?.remove();
+	else rewrite(earlier, DRAWN_EXTENSION.round, row.round);
+	rewrite(name?.lastElementChild, DRAWN_EXTENSION.table, row.table);
+	rewrite(minutes, DRAWN_EXTENSION.minutes, row.minutes);
+	const time = end?.querySelector('time');
+	if (row.endsAt === null) end?.remove();
+	else if (time) {
+		time.setAttribute('datetime', new Date(row.endsAt).toISOString());
+		time.textContent = localClockText(row.endsAt, true);
+	}
+	return line;
+}
+
+function fillBoard(page: Element, rows: readonly TableEnd[]): void {
+	const board = page.querySelector('[data-extension-board]');
+	const drawn = board?.querySelector('[data-extension-table]');
+	if (rows.length === 0 || !drawn?.parentElement) {
+		board?.remove();
+		return;
+	}
+	drawn.parentElement.replaceChildren(...rows.map((row) => boardLine(drawn, row)));
+}
+
 function fillTimerPage(still: Element, page: Element, figures: StillFigures): void {
 	const label = page.querySelector('[data-round-label]');
 	if (label) label.textContent = (label.textContent ?? '').replace(String(DRAWN_ROUND), String(figures.round));
@@ -57,6 +96,7 @@ function fillTimerPage(still: Element, page: Element, figures: StillFigures): vo
 		const figure = figures.dials.find((dial) => dial.dial === shown.getAttribute('data-timer-dial'));
 		if (figure) fillDial(still, shown, figure);
 	}
+	fillBoard(page, figures.board);
 }
 
 function fillNavigation(layout: Element, figures: StillFigures): void {

@@ -1,14 +1,18 @@
 /**
  * What the frame still shows, read from the store exactly as the live UI reads it at its start:
- * the timer record and the called rounds, the notification preferences, the ruling count; and
- * whether the host is the desktop program, the one that offers the floor share. Every rule and
- * every text comes from the modules the live UI uses.
+ * the timer record and the called rounds, the extended tables, the notification preferences, the
+ * ruling count; and whether the host is the desktop program, the one that offers the floor share.
+ * Every rule and every text comes from the modules the live UI uses.
  */
+import { systemClock } from '$lib/clock';
 import { isDesktopShell } from '$lib/platform/host';
 import type { KeyValueStore } from '$lib/storage';
 import { readStoredJson } from '$lib/storage';
 import { CALLED_ROUNDS_KEY, calledRunOf, repairCalledRounds } from 'ui/timer/called-rounds';
 import { dialLook, displayReading, ringFraction, type DialLook, type DisplayReading } from 'ui/timer/dial-reading';
+import { ExtendedTableFeed } from 'ui/timer/extended-tables';
+import { extendedTables, readRulingLogText } from 'ui/timer/extension-board';
+import { boardRows, tableEnds, type TableEnd } from 'ui/timer/extension-ends';
 import { bannerDismissed, bannerShown, type BannerStore } from 'ui/timer/notification-banner';
 import { NOTIFICATION_PREFS_KEY, repairPrefs } from 'ui/timer/notification-prefs';
 import { TIMER_STATE_KEY, repairTimerRecord } from 'ui/timer/timer-record';
@@ -40,6 +44,8 @@ export interface StillFigures {
 	banner: boolean;
 	/** The timer page has the floor-share button: the frame gives it only in the desktop program, which has the floor server. */
 	floorShare: boolean;
+	/** The extension board's lines, in their order; none hides the board. */
+	board: readonly TableEnd[];
 }
 
 /** `session` is the run's session store, where a closed notification prompt is noted (the page's own by default). */
@@ -47,6 +53,7 @@ export function stillFigures(store: KeyValueStore | null, now: number, session?:
 	const record = repairTimerRecord(readStoredJson(TIMER_STATE_KEY, store), now);
 	const called = repairCalledRounds(readStoredJson(CALLED_ROUNDS_KEY, store), now);
 	const prefs = repairPrefs(readStoredJson(NOTIFICATION_PREFS_KEY, store));
+	const tables = new ExtendedTableFeed(systemClock, () => readRulingLogText(store), extendedTables);
 	const { running, baseSeconds, timers } = record;
 
 	const mainDuration = durationFor(MAIN_TIMER, baseSeconds);
@@ -91,6 +98,7 @@ export function stillFigures(store: KeyValueStore | null, now: number, session?:
 		muted: prefs.muted,
 		notificationsOn: prefs.enabled,
 		banner: bannerShown('default', prefs.enabled, bannerDismissed(session)),
-		floorShare: isDesktopShell()
+		floorShare: isDesktopShell(),
+		board: boardRows(tableEnds(record, called, (round) => tables.tables(round)), now)
 	};
 }
