@@ -308,13 +308,13 @@ describe('the frame still of the built app page', () => {
 		const prefs = (/** @type {{ enabled: boolean, muted: boolean }} */ chosen) =>
 			JSON.stringify({ version: 2, secondsBefore: 30, haptics: false, ...chosen });
 		for (const { host, stored, desktop, icons } of [
-			{ host: 'a browser', stored: done, desktop: false, icons: ['volume-2', 'bell', 'settings', 'presentation'] },
-			{ host: 'the desktop program', stored: done, desktop: true, icons: ['volume-2', 'bell', 'settings', 'presentation', 'radio-tower'] },
+			{ host: 'a browser', stored: done, desktop: false, icons: ['volume-x', 'bell', 'settings', 'presentation'] },
+			{ host: 'the desktop program', stored: done, desktop: true, icons: ['volume-x', 'bell', 'settings', 'presentation', 'radio-tower'] },
 			{
-				host: 'the desktop program, sound and notifications off',
-				stored: { ...done, [PREFS_KEY]: prefs({ enabled: false, muted: true }) },
+				host: 'the desktop program, the sound on and notifications off (both unlike the first start)',
+				stored: { ...done, [PREFS_KEY]: prefs({ enabled: false, muted: false }) },
 				desktop: true,
-				icons: ['volume-x', 'bell-off', 'settings', 'presentation', 'radio-tower']
+				icons: ['volume-2', 'bell-off', 'settings', 'presentation', 'radio-tower']
 			}
 		]) {
 			const { dom, window } = loadApp(stored, 1280, { desktop });

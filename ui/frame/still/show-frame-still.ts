@@ -36,7 +36,13 @@ function fillDial(still: Element, shown: Element, figure: StillDial): void {
 	shown.replaceWith(dial);
 }
 
-function swapIcon(still: Element, icon: Element | null | undefined, name: string): void {
+/**
+ * Puts the icon `name` (one the still keeps, see FrameStill) in place of the page's icon drawn as
+ * either of `drawn` (their lucide names), outside `apart`: the drawing shows whichever the
+ * build's defaults chose.
+ */
+function showIcon(still: Element, page: Element, drawn: readonly string[], name: string, apart?: Element | null): void {
+	const icon = [...page.querySelectorAll(drawn.map((shown) => `svg.lucide-${shown}`).join(', '))].find((found) => !apart?.contains(found));
 	const replacement = copyOf(still, PART.icon, name);
 	if (icon && replacement) icon.replaceWith(replacement);
 }
@@ -87,11 +93,8 @@ function fillTimerPage(still: Element, page: Element, figures: StillFigures): vo
 	if (!figures.floorShare) page.querySelector(`[${PART.floorShare}]`)?.remove();
 	const banner = page.querySelector('[data-notification-banner]');
 	if (!figures.banner) banner?.remove();
-	if (figures.muted) swapIcon(still, page.querySelector('svg.lucide-volume-2'), 'VolumeX');
-	if (!figures.notificationsOn) {
-		const bell = [...page.querySelectorAll('svg.lucide-bell')].find((icon) => !banner?.contains(icon));
-		swapIcon(still, bell, 'BellOff');
-	}
+	showIcon(still, page, ['volume-2', 'volume-x'], figures.muted ? 'VolumeX' : 'Volume2');
+	showIcon(still, page, ['bell', 'bell-off'], figures.notificationsOn ? 'Bell' : 'BellOff', banner);
 	for (const shown of page.querySelectorAll('[data-timer-dial]')) {
 		const figure = figures.dials.find((dial) => dial.dial === shown.getAttribute('data-timer-dial'));
 		if (figure) fillDial(still, shown, figure);
