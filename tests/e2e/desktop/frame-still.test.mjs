@@ -9,7 +9,18 @@ const TIMER_NAMES = ['メインタイマー', '残り10分まで', '残り5分�
 /** The page's inline start of the UI, which a page that only runs its early scripts leaves out. */
 const START_SCRIPT = /<script>(?:(?!<\/script>)[\s\S])*\.start\([\s\S]*?<\/script>/;
 
-/** A returning user's store: the introduction done, round 4 stopped inside its warning. */
+/** A saved ruling that grants `table` `minutes` more in round `round`, as the ruling page stores it. */
+function extension(id, table, round, minutes) {
+  const text = `R${round}｜卓番: ${table}｜延長 +${minutes}分`;
+  const draft = { mode: 'ruling', roundType: 'round', round: String(round), tableNumber: table, extension: minutes, hasExtension: true };
+  return { id, type: 'ruling', matchType: `R${round}`, timestamp: Date.now(), text, tableNumber: table, draft };
+}
+
+/**
+ * A returning user's store: the introduction done, round 4 stopped inside its warning, with a
+ * table of its own extended (no end while the round is stopped) and one of round 3, whose time
+ * was called two minutes ago, still playing on.
+ */
 function returningStore(now) {
   const left = [25, 0, 0, 0];
   return {
@@ -22,6 +33,8 @@ function returningStore(now) {
       notified: {},
       roundStartedAt: now - 30 * 60_000,
     }),
+    'quillet:called-rounds': JSON.stringify({ rounds: [{ round: 3, token: now - 90 * 60_000, endedAt: now - 2 * 60_000, alerted: {} }] }),
+    'quillet:ruling-log': JSON.stringify([extension('r1', '12', 3, 10), extension('r2', '5', 4, 3)]),
   };
 }
 
@@ -33,9 +46,9 @@ async function writeJournal(profile, values) {
 }
 
 /**
- * What a document shows of the round, with each dial's place in its window: run in the page
- * against the live document, or against the frame still of a document that only ran its early
- * scripts.
+ * What a document shows of the round, with each dial's, action button's and board line's place in
+ * its window: run in the page against the live document, or against the frame still of a document
+ * that only ran its early scripts.
  */
 function figuresIn(doc) {
   const root = doc.getElementById('frame-still') ?? doc.body;
@@ -47,6 +60,10 @@ function figuresIn(doc) {
     const rect = element?.getBoundingClientRect();
     return rect ? [rect.x, rect.width, rect.height].map(Math.round) : null;
   };
+  // The page's icon buttons, each by its icon (lucide-volume-2 is "volume-2").
+  const iconOf = (button) =>
+    [...(button.querySelector('svg')?.classList ?? [])].find((name) => name.startsWith('lucide-') && name !== 'lucide-icon') ?? null;
+  const actions = root.querySelector('[aria-label="会場表示"]')?.parentElement;
   return {
     round: root.querySelector('[data-round-label]')?.textContent,
     dials: dials.map((dial) => dial?.querySelector('[data-dial-text]')?.textContent),
@@ -55,6 +72,12 @@ function figuresIn(doc) {
     badge: root.querySelector('[data-timer-indicator]')?.textContent ?? null,
     share: root.querySelector('[data-round-share]') !== null,
     previous: previous?.tagName === 'BUTTON' && previous.style.visibility !== 'hidden',
+    actions: [...(actions?.children ?? [])].map((button) => ({ icon: iconOf(button), place: place(button) })),
+    board: [...root.querySelectorAll('[data-extension-board] [data-extension-table]')].map((line) => ({
+      text: line.textContent.replace(/\s+/g, ' ').trim(),
+      ends: line.querySelector('time')?.getAttribute('datetime') ?? null,
+      place: place(line),
+    })),
   };
 }
 
@@ -79,20 +102,30 @@ describe("a returning user's start", () => {
         const live = await app.browser.execute(`return (${figuresIn})(document);`);
 
         // The first frame: the same page, window-sized, with only its early scripts run (the UI's
-        // start taken out), on the same store.
+        // start taken out), on the same store. The program gives its bridge to the window's own
+        // page alone, so the frame's window gets the page's before the page is written into it.
         const first = await app.browser.executeAsync(`
           const done = arguments[arguments.length - 1];
           const figuresIn = ${figuresIn};
           fetch(location.href).then((response) => response.text()).then((html) => {
             const frame = document.createElement('iframe');
             frame.style.cssText = 'position:fixed;left:0;top:0;border:0;width:' + innerWidth + 'px;height:' + innerHeight + 'px';
-            frame.srcdoc = html.replace(${START_SCRIPT}, '');
-            frame.onload = () => {
-              const still = frame.contentDocument.getElementById('frame-still');
-              done({ shown: still !== null && !still.hidden, figures: figuresIn(frame.contentDocument) });
+            document.body.append(frame);
+            const inner = frame.contentWindow;
+            inner.__QUILLET__ = window.__QUILLET__;
+            inner.document.open();
+            let read = false;
+            const readFigures = () => {
+              if (read) return;
+              read = true;
+              const still = inner.document.getElementById('frame-still');
+              done({ shown: still !== null && !still.hidden, figures: figuresIn(inner.document) });
               frame.remove();
             };
-            document.body.append(frame);
+            inner.addEventListener('load', readFigures);
+            inner.document.write(html.replace(${START_SCRIPT}, ''));
+            inner.document.close();
+            if (inner.document.readyState === 'complete') readFigures();
           });`);
 
         assert.equal(first.shown, true, 'the early script did not show the still');
@@ -107,6 +140,18 @@ describe("a returning user's start", () => {
             share: true,
             previous: true,
           },
+        );
+        // The desktop program's row has the floor share last; round 3's table ends first, round 4's has no end yet.
+        assert.deepEqual(
+          live.actions.map((action) => action.icon),
+          ['lucide-volume-x', 'lucide-bell', 'lucide-settings', 'lucide-presentation', 'lucide-radio-tower'],
+        );
+        assert.deepEqual(
+          live.board.map((line) => [line.text.replace(/\d\d:\d\d:\d\d/, 'hh:mm:ss'), line.ends !== null]),
+          [
+            ['R3卓12 +10分 hh:mm:ssに終了', true],
+            ['卓5 +3分', false],
+          ],
         );
         const marks = await app.browser.execute(() => performance.getEntriesByName('quillet:usable', 'mark').length);
         assert.equal(marks, 1);
