@@ -107,7 +107,7 @@ bench: native-test
 # the program's are off, since the toolkit keeps its one-time allocations until exit.
 test-sanitize: $(APP_UI_STAMP) $(NPM_STAMP)
 	cmake -S . -B out-sanitize -G Ninja -DQUILLET_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-	cmake --build out-sanitize --target quillet quillet_native_tests
+	cmake --build out-sanitize --target quillet quillet_native_tests quillet_floor_server_tests
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir out-sanitize --output-on-failure
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 QUILLET_E2E_PROGRAM=$(CURDIR)/out-sanitize/quillet \
 	  QUILLET_E2E_FILES=tests/e2e/desktop/sanitize/smoke.test.mjs bash tests/e2e/desktop/run.sh
