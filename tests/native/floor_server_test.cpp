@@ -310,6 +310,10 @@ TEST_F(FloorServerTest, BadRequestsAreRefusedAndTheServerKeepsServing) {
   const auto oversized = request(port, "GET /floor HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + big_header + "\r\n\r\n");
   EXPECT_EQ(oversized.status, 431);
   EXPECT_EQ(oversized.header("Connection"), "close");
+  // A head far past the cap is never read to its end: the server answers or hangs up, and reads on
+  // no further than libsoup's own bound on a head.
+  const auto huge = request(port, "GET /floor HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Filler: " + std::string(4 * 1024 * 1024, 'a') + "\r\n\r\n");
+  EXPECT_TRUE(huge.status == 0 || huge.status >= 400) << huge.status;
 
   const auto with_body = request(port, "GET /floor HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\n\r\nhello");
   EXPECT_EQ(with_body.status, 413);
