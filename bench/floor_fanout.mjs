@@ -227,6 +227,8 @@ async function clickFanOut(app, streams, clicks) {
     toEveryStream: latencyStats([...perClickMax.stop, ...perClickMax.start]),
     stopToEveryStream: latencyStats(perClickMax.stop),
     startToEveryStream: latencyStats(perClickMax.start),
+    // Each click's slowest stream, in the order pressed, so that a slow first start shows as such.
+    perClick: perClickMax,
     perStream: latencyStats(all),
     missing,
   };
