@@ -26,11 +26,11 @@ const FONT_BLOCK_MS = 3000;
 /**
  * Starts loading the faces the still's figures are drawn in (the digits' face waits unseen until
  * it has loaded, see app.css) and settles once the figures can be seen, in their face or, past
- * the block, the next one.
+ * the block, the next one; null where the page loads no faces.
  */
-function figureFaces(win: Window, still: Element): Promise<unknown> {
+function figureFaces(win: Window, still: Element): Promise<unknown> | null {
 	const fonts = (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
-	if (!fonts) return Promise.resolve();
+	if (!fonts) return null;
 	const textByFont = new Map<string, string>();
 	for (const figure of still.querySelectorAll('[data-dial-text], [data-timer-indicator]')) {
 		const style = win.getComputedStyle(figure);
@@ -59,12 +59,13 @@ function startFrameStill(win: Window & { [PAINTED_GLOBAL]?: PaintedWait }): void
 	const faces = figureFaces(win, doc.getElementById(FRAME_STILL_ID) ?? doc.body);
 	// The page is usable in the first frame whose figures can be seen.
 	const painted = new Promise<void>((resolve) => {
-		void faces.then(() =>
+		const markNextFrame = () =>
 			win.requestAnimationFrame(() => {
 				setTimeout(resolve);
 				markUsable(win.performance);
-			})
-		);
+			});
+		if (faces) void faces.then(markNextFrame);
+		else markNextFrame();
 		setTimeout(resolve, UNPAINTED_START_MS);
 	});
 	const earlier = win[PAINTED_GLOBAL];
