@@ -302,7 +302,7 @@ function report(result) {
   const clicks = result.clickFanout;
   lines.push(`from ${clicks.toEveryStream.n} clicks on the timer page's stop and start to the change at the streams:`);
   lines.push(`  to every stream: p50 ${clicks.toEveryStream.p50Ms} ms, p99 ${clicks.toEveryStream.p99Ms} ms, max ${clicks.toEveryStream.maxMs} ms`);
-  lines.push(`    stop:  p50 ${clicks.stopToEveryStream.p50Ms} ms, max ${clicks.stopToEveryStream.maxMs} ms; start: p50 ${clicks.startToEveryStream.p50Ms} ms, max ${clicks.startToEveryStream.maxMs} ms (the first start readies the alert tone)`);
+  lines.push(`    stop:  p50 ${clicks.stopToEveryStream.p50Ms} ms, max ${clicks.stopToEveryStream.maxMs} ms; start: p50 ${clicks.startToEveryStream.p50Ms} ms, max ${clicks.startToEveryStream.maxMs} ms`);
   lines.push(`  per stream:      p50 ${clicks.perStream.p50Ms} ms, p99 ${clicks.perStream.p99Ms} ms; missing ${clicks.missing}`);
   lines.push(`running round, ${result.cpuSeconds} s:`);
   lines.push(`  sharing off:             CPU ${off.cpuPercent} % of one core, PSS ${off.pssMiB} MiB, dirty ${off.dirtyMiB} MiB`);

@@ -158,9 +158,9 @@ function onLoopback(address) {
  * `check` runs there and answers false, or `Date.now()` once the change is shown. The time taken
  * runs from the change in the program's page to the phone's page seeing it, both read from the
  * machine's one clock inside the pages, so the driver's round trips do not count. The change is
- * taken to happen when the click reaches the page, unless `changedAt` reads when it did.
+ * taken to happen when the click reaches the page.
  */
-async function clickAndReach(app, button, page, check, what, changedAt = () => app.browser.execute(() => window.__quilletClickedAt)) {
+async function clickAndReach(app, button, page, check, what) {
   await app.browser.execute(() => {
     window.__quilletClickedAt = null;
     document.addEventListener('click', () => (window.__quilletClickedAt = Date.now()), { capture: true, once: true });
@@ -171,13 +171,10 @@ async function clickAndReach(app, button, page, check, what, changedAt = () => a
     .catch((error) => {
       throw new Error(`${what} never reached the phone: ${error.message}`);
     });
-  const took = (await seen.jsonValue()) - (await changedAt());
+  const took = (await seen.jsonValue()) - (await app.browser.execute(() => window.__quilletClickedAt));
   console.log(`${what} reached the phone ${took} ms after it happened`);
   assert.ok(took < REACH_MS, `${what} took ${took} ms to reach the phone`);
 }
-
-/** When the round on the program's counter started, as its timer recorded it. */
-const roundStartedAt = (app) => app.browser.execute(() => JSON.parse(localStorage.getItem('quillet:timer-state')).roundStartedAt);
 
 async function request(url) {
   const response = await fetch(url, { cache: 'no-store' });
@@ -232,15 +229,14 @@ describe('floor sharing', () => {
         });
         await closePanel(app);
 
-        // Start: the phone counts. The start button first readies the alert tone, which can take a
-        // few hundred milliseconds here; the round starts after that.
+        // Start: the phone counts, timed from the press like every other change (the press also
+        // opens the alert tone's output, which must not hold the round back).
         await clickAndReach(
           app,
           await app.browser.$('button=スタート'),
           page,
           () => document.querySelector('[data-floor-running="true"]') !== null && Date.now(),
           'the start',
-          () => roundStartedAt(app),
         );
         await page.waitForFunction(() => document.querySelector('[data-floor-main]')?.textContent === '24:58', undefined, { timeout: 4_000 });
 
