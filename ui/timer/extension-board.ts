@@ -54,9 +54,14 @@ function extensionOf(entry: unknown, round: number): ExtendedTable | null {
 	return table === '' ? null : { table, minutes };
 }
 
-const collateTables = new Intl.Collator('ja', { numeric: true }).compare;
+// Made on first use: the collator's language data costs the start-up script (which loads this
+// module before first paint) time and memory whenever no extended table is stored.
+let collateTables: ((a: string, b: string) => number) | undefined;
 /** Table numbers in reading order; names the collator holds equal still get one fixed order. */
-const byTableNumber = (a: string, b: string) => collateTables(a, b) || (a < b ? -1 : a > b ? 1 : 0);
+function byTableNumber(a: string, b: string): number {
+	collateTables ??= new Intl.Collator('ja', { numeric: true }).compare;
+	return collateTables(a, b) || (a < b ? -1 : a > b ? 1 : 0);
+}
 
 /**
  * The extended tables of round `round` ("R" rounds only) from a parsed ruling log, each table
