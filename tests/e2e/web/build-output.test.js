@@ -65,7 +65,7 @@ describe('build output', () => {
 			/** @type {(string | RegExp)[]} */
 			const expected = [
 				...(page === '/index.html' ? [/location\.replace\("\/app"\)/, themeScript, /"@type":"WebApplication"/] : [themeScript]),
-				...(page === '/app.html' ? [/onboarding-still/, /frame-still/] : []),
+				...(page === '/app.html' ? [/document\.fonts/, /onboarding-still/, /frame-still/] : []),
 				/\.start\(/
 			];
 			assert.equal(scripts.length, expected.length, `${page}: ${scripts.length} inline scripts`);
@@ -76,6 +76,23 @@ describe('build output', () => {
 			assert.equal(html.match(/<style nonce="__QUILLET_STYLE_NONCE__">/g)?.length, 1, page);
 			assert.doesNotMatch(html, /<style(?! nonce="__QUILLET_STYLE_NONCE__")/, page);
 		}
+	});
+
+	it("declares the digits' faces in every page's head alone, and the app's page asks for them at once and preloads no script", () => {
+		for (const page of files.filter((path) => path.endsWith('.html'))) {
+			const html = read(page);
+			const style = /<style nonce="__QUILLET_STYLE_NONCE__">([^<]*)<\/style>/.exec(html)?.[1] ?? '';
+			const faces = style.match(/@font-face\{[^}]*\}/g) ?? [];
+			assert.deepEqual(faces.map((face) => /font-weight:(\d+)/.exec(face)?.[1]), ['300', '400', '500'], page);
+			for (const face of faces) {
+				for (const [, url] of face.matchAll(/url\("([^"]+)"\)/g)) assert.ok(files.includes(url ?? ''), `${page}: ${url} is not in the build`);
+			}
+		}
+		// A second declaration of a face would be a second face, fetched again.
+		for (const sheet of files.filter((path) => path.endsWith('.css'))) {
+			assert.doesNotMatch(read(sheet), /@font-face\{[^}]*Geist Mono/, sheet);
+		}
+		assert.doesNotMatch(read('app.html'), /rel="modulepreload"/);
 	});
 
 	it("sends a native host away from the landing page before any of the page's content", () => {

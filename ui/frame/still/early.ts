@@ -24,9 +24,10 @@ const UNPAINTED_START_MS = 250;
 const FONT_BLOCK_MS = 3000;
 
 /**
- * Starts loading the faces the still's figures are drawn in (the digits' face waits unseen until
- * it has loaded, see app.css) and settles once the figures can be seen, in their face or, past
- * the block, the next one; null where the page loads no faces.
+ * Waits for the faces the still's figures are drawn in (the digits' face, which the page's head
+ * asked for, keeps them unseen until it has loaded, see digit-face.ts) and settles once the
+ * figures can be seen, in their face or, past the block, the next one; null where the page loads
+ * no faces.
  */
 function figureFaces(win: Window, still: Element): Promise<unknown> | null {
 	const fonts = (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
