@@ -107,10 +107,13 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::show_and_load() {
+  // The load starts the web process before the window is first drawn. A web view drawn while its
+  // process is still starting can hold the main loop for half a second in WebKit's wait for that
+  // process's first frame, and the whole start waits with it.
+  webkit_web_view_load_uri(web_view_, context_.window.url.c_str());
   gtk_widget_show_all(GTK_WIDGET(window_.get()));
   gtk_window_present(window_.get());
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
-  webkit_web_view_load_uri(web_view_, context_.window.url.c_str());
 }
 
 void MainWindow::paint_background(std::string_view colour) {
