@@ -5,8 +5,6 @@
  * "block": digits wait for the face, which comes from the program's own files in a few
  * milliseconds, and are never drawn first in another face and then changed.
  */
-import latin300 from '@fontsource/geist-mono/files/geist-mono-latin-300-normal.woff2?url';
-import latin300Woff from '@fontsource/geist-mono/files/geist-mono-latin-300-normal.woff?url';
 import latin400 from '@fontsource/geist-mono/files/geist-mono-latin-400-normal.woff2?url';
 import latin400Woff from '@fontsource/geist-mono/files/geist-mono-latin-400-normal.woff?url';
 import latin500 from '@fontsource/geist-mono/files/geist-mono-latin-500-normal.woff2?url';
@@ -20,8 +18,11 @@ export interface DigitFace {
 	woff: string;
 }
 
+/**
+ * The weights the UI draws digits in: normal and medium. Heavier text (semibold, bold) is drawn in
+ * the medium face, the nearest one there is; no text is set lighter than normal.
+ */
 export const DIGIT_FACES: readonly DigitFace[] = [
-	{ weight: 300, woff2: latin300, woff: latin300Woff },
 	{ weight: 400, woff2: latin400, woff: latin400Woff },
 	{ weight: 500, woff2: latin500, woff: latin500Woff }
 ];
@@ -30,8 +31,8 @@ export const DIGIT_FACES: readonly DigitFace[] = [
 const cssUrl = (path: string): string => `url("${path.replace(/["\\\n]/g, (c) => `\\${c}`)}")`;
 
 /** The faces' `@font-face` rules. */
-export function digitFaceRules(faces: readonly DigitFace[] = DIGIT_FACES): string {
-	return faces
+export function digitFaceRules(): string {
+	return DIGIT_FACES
 		.map(
 			(face) =>
 				`@font-face{font-family:'${DIGIT_FAMILY}';font-style:normal;font-weight:${face.weight};font-display:block;` +
@@ -44,8 +45,8 @@ export function digitFaceRules(faces: readonly DigitFace[] = DIGIT_FACES): strin
  * A script, placed after the rules, that asks for every weight at once: the app's first screen
  * draws its figures in them, and the live UI right after.
  */
-export function digitFaceLoadScript(faces: readonly DigitFace[] = DIGIT_FACES): string {
-	const fonts = faces.map((face) => JSON.stringify(`${face.weight} 1em '${DIGIT_FAMILY}'`)).join(',');
+export function digitFaceLoadScript(): string {
+	const fonts = DIGIT_FACES.map((face) => JSON.stringify(`${face.weight} 1em '${DIGIT_FAMILY}'`)).join(',');
 	return `(function(){var f=document.fonts;if(!f||!f.load)return;[${fonts}].forEach(function(w){f.load(w).catch(function(){})})})();`;
 }
 
@@ -58,9 +59,7 @@ const TEMPLATE_STYLE = /(<style nonce="[^"]*">[^<]*)(<\/style>)/;
  * template fails the build instead of drawing digits in another face.
  */
 export function withDigitFaces(page: string, load: boolean): string {
-	const style = TEMPLATE_STYLE.exec(page);
-	if (!style) throw new Error("the page template has no head style to declare the digits' faces in");
+	if (!TEMPLATE_STYLE.test(page)) throw new Error("the page template has no head style to declare the digits' faces in");
 	const script = load ? `<script>${digitFaceLoadScript()}</script>` : '';
-	const at = style.index + style[1]!.length;
-	return page.slice(0, at) + digitFaceRules() + style[2] + script + page.slice(at + style[2]!.length);
+	return page.replace(TEMPLATE_STYLE, (_, rules: string, end: string) => rules + digitFaceRules() + end + script);
 }

@@ -83,7 +83,7 @@ describe('build output', () => {
 			const html = read(page);
 			const style = /<style nonce="__QUILLET_STYLE_NONCE__">([^<]*)<\/style>/.exec(html)?.[1] ?? '';
 			const faces = style.match(/@font-face\{[^}]*\}/g) ?? [];
-			assert.deepEqual(faces.map((face) => /font-weight:(\d+)/.exec(face)?.[1]), ['300', '400', '500'], page);
+			assert.deepEqual(faces.map((face) => /font-weight:(\d+)/.exec(face)?.[1]), ['400', '500'], page);
 			for (const face of faces) {
 				for (const [, url] of face.matchAll(/url\("([^"]+)"\)/g)) assert.ok(files.includes(url ?? ''), `${page}: ${url} is not in the build`);
 			}
@@ -170,7 +170,7 @@ describe('build output', () => {
 				.filter((path) => path.includes('geist-mono'))
 				.map((path) => path.replace(/\.[^.]+\.(woff2?)$/, '.$1'))
 				.sort(),
-			['300', '400', '500'].flatMap((weight) => [
+			['400', '500'].flatMap((weight) => [
 				`/_app/immutable/assets/geist-mono-latin-${weight}-normal.woff`,
 				`/_app/immutable/assets/geist-mono-latin-${weight}-normal.woff2`
 			])
