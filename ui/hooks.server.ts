@@ -3,6 +3,7 @@ import { base } from '$app/paths';
 import { render } from 'svelte/server';
 import { documentDescription, documentTitle } from '$lib/document';
 import { withDigitFaces } from '$lib/digit-face';
+import { withTextFaces } from '$lib/fonts';
 import { nativeHostRedirectScript } from '$lib/platform';
 import OnboardingStill from './frame/onboarding/OnboardingStill.svelte';
 import { STILL_MARKER, withOnboardingStill } from './frame/onboarding/still';
@@ -42,7 +43,8 @@ function withHead(html: string, pageHead: string): string {
 // HTML, so that a first start paints the one and a returning user's start the other, with the
 // stored round's figures, before the UI's script has loaded; the landing page gets, as its first
 // script, the redirect that sends either native host to the app before anything of the page is drawn.
-// Every page declares the digits' faces in its head; the app's page asks for them at once.
+// Every page declares the digits' faces in its head; the app's page asks for them at once. A plain
+// browser links the text faces' sheet from the head; a native host once the UI has started.
 // The app's page names none of the UI's scripts for early loading: the script waits for the
 // still's first paint, and a script fetched ahead is compiled ahead, before that paint.
 export const handle: Handle = ({ event, resolve }) => {
@@ -56,7 +58,7 @@ export const handle: Handle = ({ event, resolve }) => {
 			const isFloor = path === `${base}/floor`;
 			const pageHead = path === `${base}/display` ? displayHead : isFloor ? floorHead : appHead;
 			const template = isFloor ? html.replace(MANIFEST_LINK, '') : html;
-			const page = withDigitFaces(withHead(template.replace(REDIRECT_MARKER, () => redirect), pageHead), isApp);
+			const page = withTextFaces(withDigitFaces(withHead(template.replace(REDIRECT_MARKER, () => redirect), pageHead), isApp));
 			if (!isApp) return page.replace(STILL_MARKER, '').replace(FRAME_STILL_MARKER, '');
 			return withFrameStill(withOnboardingStill(page, render(OnboardingStill).body), frameStill, frameStillScript);
 		}

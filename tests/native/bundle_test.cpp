@@ -43,7 +43,8 @@ TEST(AppBundle, EntryPagesHaveTheThemeAndStartUpScriptHashes) {
   const AssetBundle bundle(app_bundle());
   std::size_t scripts = 0;
   for (const auto& entry : bundle.entries()) scripts += entry.path.ends_with(".js") ? 1U : 0U;
-  // Every page has the early theme script and the UI's start; the app's page also has the script
+  // Every page has the early theme script, the one that links the text faces' sheet in a plain
+  // browser, and the UI's start; the app's page also has the script
   // that asks for the digits' faces and those that show the onboarding's still on a first start
   // and a returning user's frame and timer before the UI's script runs; the landing page opens with the script
   // that sends a native host to the app, and carries its structured data.
@@ -51,7 +52,7 @@ TEST(AppBundle, EntryPagesHaveTheThemeAndStartUpScriptHashes) {
     const char* page;
     std::size_t inline_scripts;
     std::size_t theme_script;
-  } pages[] = {{"/index.html", 4, 1}, {"/app.html", 5, 0}, {"/404.html", 2, 0}};
+  } pages[] = {{"/index.html", 5, 1}, {"/app.html", 6, 0}, {"/404.html", 3, 0}};
   for (const auto& [page, inline_scripts, theme_script] : pages) {
     const auto hashes = bundle.script_hashes(page);
     ASSERT_EQ(hashes.size(), scripts + inline_scripts) << page;

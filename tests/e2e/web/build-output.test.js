@@ -2,7 +2,7 @@
 // page must carry for the native shell's content policy, and the files built from settings.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
-import { join, relative } from 'node:path';
+import { dirname, join, relative } from 'node:path';
 import { before, describe, it } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { assertBuilt, BUILD_DIR } from './harness.js';
@@ -64,7 +64,9 @@ describe('build output', () => {
 			// data; the app's page shows the onboarding's still or the frame's, by scripts before the start.
 			/** @type {(string | RegExp)[]} */
 			const expected = [
-				...(page === '/index.html' ? [/location\.replace\("\/app"\)/, themeScript, /"@type":"WebApplication"/] : [themeScript]),
+				...(page === '/index.html'
+					? [/location\.replace\("\/app"\)/, themeScript, /quillet-text-faces/, /"@type":"WebApplication"/]
+					: [themeScript, /quillet-text-faces/]),
 				...(page === '/app.html' ? [/document\.fonts/, /onboarding-still/, /frame-still/] : []),
 				/\.start\(/
 			];
@@ -93,6 +95,24 @@ describe('build output', () => {
 			assert.doesNotMatch(read(sheet), /@font-face\{[^}]*Geist Mono/, sheet);
 		}
 		assert.doesNotMatch(read('app.html'), /rel="modulepreload"/);
+	});
+
+	it("links the text faces' sheet, a file of its own, from every page's head, and no other sheet declares them", () => {
+		const sheets = files.filter((path) => path.endsWith('.css'));
+		const declaring = sheets.filter((sheet) => /@font-face\{[^}]*Noto Sans JP/.test(read(sheet)));
+		assert.equal(declaring.length, 1, declaring.join(', '));
+		const [facesSheet = ''] = declaring;
+		const faces = read(facesSheet).match(/@font-face\{[^}]*\}/g) ?? [];
+		assert.equal(faces.length, 124);
+		for (const face of faces) {
+			for (const [, url] of face.matchAll(/url\(([^)]+)\)/g)) {
+				assert.ok(files.includes(join(dirname(facesSheet), url ?? '')), `${url} is not in the build`);
+			}
+		}
+		for (const page of files.filter((path) => path.endsWith('.html'))) {
+			const link = inlineScripts(read(page)).find((script) => script.includes('quillet-text-faces'));
+			assert.match(link ?? '', new RegExp(`link\\.href = "${facesSheet.replace(/[.]/g, '\\.')}"`), page);
+		}
 	});
 
 	it("sends a native host away from the landing page before any of the page's content", () => {

@@ -1,4 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
+import { JSDOM } from 'jsdom';
+import { TEXT_FACES_URL, textFacesLinkScript } from '$lib/fonts';
 import { deviceKind, isDesktopShell, isMobileShell, isNativeApp, nativeHostRedirectScript, platformWord } from './host';
 
 vi.mock('$lib/settings', () => ({ settings: { desktopPlatformWord: 'desktop-word' } }));
@@ -28,6 +30,13 @@ function runRedirectScript(page: object) {
 		replace: (url: string) => replacedBy.push(url)
 	});
 	return { hidden: documentElement.hidden, replacedBy };
+}
+
+/** Runs the head script that links the text faces' sheet in a plain browser; the sheets it linked, and whether each holds the first paint. */
+function runTextFacesScript(page: object) {
+	const { window } = new JSDOM('<!doctype html><head></head><body></body>');
+	new Function('window', 'document', textFacesLinkScript())(page, window.document);
+	return [...window.document.querySelectorAll('link')].map((link) => `${link.rel} ${link.getAttribute('href')} ${link.getAttribute('blocking')}`);
 }
 
 const web = { desktop: false, mobile: false, native: false, word: 'web', kind: 'web' };
@@ -107,6 +116,8 @@ describe('host detection', () => {
 		}).toEqual(want);
 		// The page's early script, which runs before the UI has loaded, decides the same.
 		expect(runRedirectScript(page)).toEqual(want.native ? { hidden: true, replacedBy: ['/app'] } : { hidden: false, replacedBy: [] });
+		// A native host gets the text faces once its UI has started; a plain browser from the head, before its first paint.
+		expect(runTextFacesScript(page)).toEqual(want.native ? [] : [`stylesheet ${TEXT_FACES_URL} render`]);
 	});
 
 	it('gives the plain-browser answers without a page (prerendering)', () => {

@@ -71,6 +71,16 @@ export function deviceKind(): DeviceKind {
 }
 
 /**
+ * A script statement that sets `var native` to whether the page runs in either host, exactly when
+ * `isNativeApp` would say so; for the pages' head scripts, which run before the UI's modules.
+ */
+export const NATIVE_HOST_CHECK = `var desktop = window.__QUILLET__;
+		var mobile = window.QuilletMobile;
+		var native =
+			(typeof desktop === 'object' && desktop !== null && typeof desktop.invoke === 'function') ||
+			(typeof mobile === 'object' && mobile !== null && typeof mobile.isNativeApp === 'function' && mobile.isNativeApp() === true);`;
+
+/**
  * A page's first script, for a page no native host may show: in either host (exactly when
  * `isNativeApp` would say so) it hides the page and replaces it with `target` before anything of
  * it is drawn; in a plain browser it does nothing.
@@ -78,11 +88,7 @@ export function deviceKind(): DeviceKind {
 export function nativeHostRedirectScript(target: string): string {
 	return `(function () {
 	try {
-		var desktop = window.__QUILLET__;
-		var mobile = window.QuilletMobile;
-		var native =
-			(typeof desktop === 'object' && desktop !== null && typeof desktop.invoke === 'function') ||
-			(typeof mobile === 'object' && mobile !== null && typeof mobile.isNativeApp === 'function' && mobile.isNativeApp() === true);
+		${NATIVE_HOST_CHECK}
 		if (!native) return;
 		document.documentElement.hidden = true;
 		location.replace(${JSON.stringify(target)});

@@ -3,6 +3,7 @@ export {
 	isMobileShell,
 	isNativeApp,
 	nativeHostRedirectScript,
+	NATIVE_HOST_CHECK,
 	platformWord,
 	deviceKind,
 	type DeviceKind
