@@ -78,8 +78,9 @@ describe('entry page', () => {
     assert.ok(bundleHashes.length > 0, 'build/ holds no .js file');
     const indexHtml = await readFile(path.join(buildDir, 'index.html'), 'utf8');
     const pageHashes = inlineScripts(indexHtml).map((script) => `'sha256-${sha256Base64(script)}'`);
-    // The redirect of native hosts, the theme script, the structured data and the start.
-    assert.equal(pageHashes.length, 4, 'build/index.html should have four inline scripts');
+    // The redirect of native hosts, the theme script, the one that links the text faces' sheet in a
+    // plain browser, the structured data and the start.
+    assert.equal(pageHashes.length, 5, 'build/index.html should have five inline scripts');
 
     const listed = scriptSources.filter((source) => source.startsWith("'sha256-"));
     assert.deepEqual(listed.slice(-pageHashes.length), pageHashes, 'inline-script hashes, last and in page order');
