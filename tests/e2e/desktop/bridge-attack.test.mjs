@@ -123,14 +123,15 @@ function floodFromFrame(app) {
 }
 
 /**
- * The tree's memory once garbage has had its chance to go: the least PSS seen over `seconds`
- * of samples, as the web process frees what its script engine collects on its own schedule.
+ * The tree's memory once garbage has had its chance to go: the least private dirty memory seen
+ * over `seconds` of samples, as the web process frees what its script engine collects on its own
+ * schedule.
  */
 async function settledMemory(app, seconds = 8) {
   let least = null;
   for (let i = 0; i < seconds; i += 1) {
     const now = treeMemory(app.processTree());
-    if (!least || now.pssMiB < least.pssMiB) least = now;
+    if (!least || now.dirtyMiB < least.dirtyMiB) least = now;
     await delay(1_000);
   }
   return least;
@@ -187,10 +188,14 @@ describe('the bridge under a flood of bad messages', () => {
         assert.ok(app.running());
 
         const [warm, ...later] = after;
-        const growth = Math.max(...later.map((m) => m.pssMiB)) - warm.pssMiB;
-        const trace = [atStart, ...after].map((m) => `${m.pssMiB} (web ${m.byName.WebKitWebProcess ?? '?'})`).join(' → ');
-        t.diagnostic(`PSS of the tree, MiB, at start and after each flood: ${trace}`);
-        assert.ok(growth < GROWTH_BOUND_MIB, `PSS of the tree grew by ${growth.toFixed(1)} MiB after the first flood: ${trace}`);
+        // Private dirty pages are the tree's own, which a leak grows; its PSS also moves as other
+        // programs that map the same libraries start and end, whatever the tree itself does.
+        const growth = Math.max(...later.map((m) => m.dirtyMiB)) - warm.dirtyMiB;
+        const trace = [atStart, ...after]
+          .map((m) => `${m.dirtyMiB} (PSS ${m.pssMiB}, web ${m.byName.WebKitWebProcess ?? '?'})`)
+          .join(' → ');
+        t.diagnostic(`private dirty memory of the tree, MiB, at start and after each flood: ${trace}`);
+        assert.ok(growth < GROWTH_BOUND_MIB, `the tree's private dirty memory grew by ${growth.toFixed(1)} MiB after the first flood: ${trace}`);
       },
       { program: testProgramPath },
     ));
