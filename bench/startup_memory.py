@@ -385,25 +385,44 @@ def pss_by_kind(mappings: list[Mapping]) -> dict[str, int]:
     return kinds
 
 
-def _resident_frames(pid: int, mappings: list[Mapping] | None) -> list[int] | None:
-    """The physical frame of every resident page the process maps, once per mapping, read from
-    /proc/<pid>/pagemap. None when the frames are hidden (they are shown to root only)."""
+def _resident_frames(pid: int, mappings: list[Mapping] | None) -> list[list[int]] | None:
+    """The physical frame of every resident page the process maps, mapping by mapping (in the order
+    of `mappings`), read from /proc/<pid>/pagemap. None when the frames are hidden (they are shown
+    to root only)."""
     if mappings is None:
         return []
-    ranges = [(m.start, m.end) for m in mappings if m.rss_kib > 0]
-    frames: list[int] = []
+    frames: list[list[int]] = []
     try:
         with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
-            for low, high in ranges:
-                pagemap.seek(low // _PAGE_SIZE * 8)
+            for mapping in mappings:
+                if mapping.rss_kib <= 0:
+                    frames.append([])
+                    continue
+                pagemap.seek(mapping.start // _PAGE_SIZE * 8)
                 entries = array("Q")
-                entries.frombytes(pagemap.read((high - low) // _PAGE_SIZE * 8))
-                frames.extend(e & _PFN_MASK for e in entries if e >> 63)  # bit 63: page present
+                entries.frombytes(pagemap.read((mapping.end - mapping.start) // _PAGE_SIZE * 8))
+                frames.append([e & _PFN_MASK for e in entries if e >> 63])  # bit 63: page present
     except OSError:
         return []
-    if frames and not any(frames):
+    if any(frames) and not any(frame for fs in frames for frame in fs):
         return None
     return frames
+
+
+def mapping_label(path: str) -> str:
+    """What a mapping is called in the by-mapping breakdown: its file, or the kind of anonymous memory."""
+    if not path:
+        return "[anonymous]"
+    name = path.removesuffix(" (deleted)")
+    return recorded_path(Path(name)) if name.startswith(str(REPO) + "/") else name
+
+
+# Mappings that hold less than this, alone, in a run are left out of the by-mapping breakdown.
+BY_MAPPING_KEPT_FROM_KIB = 64
+# How many of the mappings that differ most from the floor's the report shows per process, and
+# the least difference it shows.
+BY_MAPPING_SHOWN = 8
+BY_MAPPING_SHOWN_FROM_MIB = 0.1
 
 
 @dataclass
@@ -415,6 +434,9 @@ class TreeMemory:
     alone_kib: float | None
     kib_by_name: dict[str, float]  # alone (or PSS without it), summed over processes of one name
     pss_kib_by_name_and_kind: dict[str, dict[str, int]]
+    # Alone, per process name and mapping (a file, or a kind of anonymous memory); empty when
+    # page frames cannot be read.
+    alone_kib_by_name_and_mapping: dict[str, dict[str, float]] = field(default_factory=dict)
 
 
 def tree_memory(root: int) -> TreeMemory:
@@ -424,11 +446,21 @@ def tree_memory(root: int) -> TreeMemory:
     smaps = {pid: None if text is None else smaps_mappings(text) for pid, text in texts.items()}
     frames = {pid: _resident_frames(pid, smaps[pid]) for pid in pids}
     alone: dict[int, float] | None = None
+    by_mapping: dict[str, dict[str, float]] = {}
     if all(f is not None for f in frames.values()):
-        mappings = Counter(frame for fs in frames.values() for frame in fs or ())
-        alone = {pid: sum(1 / mappings[frame] for frame in fs or ()) * _PAGE_SIZE / 1024
-                 for pid, fs in frames.items()}
-    memory = TreeMemory(0, 0, None if alone is None else sum(alone.values()), {}, {})
+        mappers = Counter(frame for per_mapping in frames.values() for fs in per_mapping or () for frame in fs)
+        alone = {}
+        for pid, per_mapping in frames.items():
+            kib_by_label = by_mapping.setdefault(_process_name(pid), {})
+            alone[pid] = 0.0
+            for mapping, fs in zip(smaps[pid] or [], per_mapping or []):
+                kib = sum(1 / mappers[frame] for frame in fs) * _PAGE_SIZE / 1024
+                alone[pid] += kib
+                label = mapping_label(mapping.path)
+                kib_by_label[label] = kib_by_label.get(label, 0.0) + kib
+    memory = TreeMemory(0, 0, None if alone is None else sum(alone.values()), {}, {},
+                        {name: {label: kib for label, kib in labels.items() if kib >= BY_MAPPING_KEPT_FROM_KIB}
+                         for name, labels in by_mapping.items()})
     for pid in pids:
         rollup = rollups[pid]
         if rollup is None:
@@ -564,6 +596,8 @@ class Run:
     processes: dict[str, float] = field(default_factory=dict)  # MiB per process name, alone if known
     # PSS in MiB per process name and kind of mapping (MEMORY_KINDS)
     processes_by_kind: dict[str, dict[str, float]] = field(default_factory=dict)
+    # Alone, in MiB per process name and mapping (see TreeMemory)
+    processes_by_mapping: dict[str, dict[str, float]] = field(default_factory=dict)
     foreign_webkit_processes: int | None = None
     error: str = ""
 
@@ -692,6 +726,8 @@ def measure(scenario: Scenario, session: Session, xdpy: XDisplay, driver: Driver
                        processes={k: v / 1024 for k, v in sorted(memory.kib_by_name.items())},
                        processes_by_kind={name: {kind: kib / 1024 for kind, kib in kinds.items()}
                                           for name, kinds in sorted(memory.pss_kib_by_name_and_kind.items())},
+                       processes_by_mapping={name: {label: kib / 1024 for label, kib in sorted(labels.items())}
+                                             for name, labels in sorted(memory.alone_kib_by_name_and_mapping.items())},
                        foreign_webkit_processes=foreign)
         finally:
             kill_tree(proc)
@@ -814,7 +850,36 @@ def _summary(runs: list[Run]) -> dict:
             n: {kind: statistics.median(r.processes_by_kind.get(n, {}).get(kind, 0.0) for r in quiet)
                 for kind in MEMORY_KINDS}
             for n in sorted({n for r in quiet for n in r.processes_by_kind})},
+        "alone_mib_median_by_process_and_mapping": _median_by_mapping(good),
     }
+
+
+def _median_by_mapping(runs: list[Run]) -> dict[str, dict[str, float]]:
+    """The median of each process's mappings over the runs that read them (a mapping a run lacks
+    counts as 0 there)."""
+    read = [r for r in runs if r.processes_by_mapping]
+    medians: dict[str, dict[str, float]] = {}
+    for name in sorted({n for r in read for n in r.processes_by_mapping}):
+        labels = {label for r in read for label in r.processes_by_mapping.get(name, {})}
+        medians[name] = dict(sorted(
+            ((label, statistics.median(r.processes_by_mapping.get(name, {}).get(label, 0.0) for r in read))
+             for label in labels), key=lambda item: -item[1]))
+    return medians
+
+
+def mapping_differences(program: dict[str, dict[str, float]], floor: dict[str, dict[str, float]],
+                        names: dict[str, str], shown: int = BY_MAPPING_SHOWN) -> dict[str, list[tuple[str, float, float]]]:
+    """Per process of the program, the mappings whose alone memory (MiB) exceeds the floor's most:
+    (mapping, the floor's, the program's), largest difference first. `names` maps a process name of
+    the program's to the floor's process of the same role (the program itself to the floor's)."""
+    differences: dict[str, list[tuple[str, float, float]]] = {}
+    for name, mappings in program.items():
+        theirs = floor.get(names.get(name, name), {})
+        rows = [(label, theirs.get(label, 0.0), mib) for label, mib in mappings.items()]
+        rows += [(label, mib, 0.0) for label, mib in theirs.items() if label not in mappings]
+        rows.sort(key=lambda row: row[1] - row[2])
+        differences[name] = [row for row in rows[:shown] if row[2] - row[1] >= BY_MAPPING_SHOWN_FROM_MIB]
+    return differences
 
 
 def find_bundle(quillet: Path) -> Path | None:
@@ -871,6 +936,16 @@ def print_report(programs: dict[str, Path], bundle: Path | None, summaries: dict
             if sum(kinds.values()) >= BY_KIND_SHOWN_FROM_MIB:
                 print(f"{label} {name} by kind (PSS, median MiB): "
                       + ", ".join(f"{kind} {value:.1f}" for kind, value in kinds.items()))
+    floor_mappings = summaries.get("floor", {}).get("alone_mib_median_by_process_and_mapping") or {}
+    same_role = {programs["quillet"].name: programs["floor"].name}
+    for label, s in summaries.items():
+        mappings = s.get("alone_mib_median_by_process_and_mapping")
+        if label == "floor" or not mappings or not floor_mappings:
+            continue
+        for name, rows in mapping_differences(mappings, floor_mappings, same_role).items():
+            if rows:
+                print(f"{label} {name}, most over the floor (alone, median MiB, floor -> {label}): "
+                      + ", ".join(f"{Path(mapping).name} {theirs:.1f} -> {ours:.1f}" for mapping, theirs, ours in rows))
     for label, s in summaries.items():
         affected = s.get("runs_with_foreign_webkit_processes")
         if not affected:
@@ -1093,7 +1168,9 @@ def main(argv: list[str] | None = None) -> int:
             "sizes_bytes": sizes,
             "summary": summaries,
             "targets": targets,
-            "runs": {label: [asdict(r) for r in rs] for label, rs in runs.items()},
+            # Each run's by-mapping figures stay out: the summary keeps their medians.
+            "runs": {label: [{k: v for k, v in asdict(r).items() if k != "processes_by_mapping"} for r in rs]
+                     for label, rs in runs.items()},
         }
         out.write_text(json.dumps(record, indent=2, ensure_ascii=False) + "\n")
         print(f"saved {out.relative_to(REPO) if out.is_relative_to(REPO) else out}")
