@@ -127,9 +127,9 @@ const iconName = (icon) => [...(icon?.classList ?? [])].find((name) => name.star
  * it), with a performance timeline that notes what the still showed when the usable mark was placed.
  * @param {Record<string, string> | typeof THROWS} stored
  * @param {number} width
- * @param {{ desktop?: boolean }} host
+ * @param {{ desktop?: boolean, fonts?: object }} host `fonts` stands for the page's font set
  */
-function loadApp(stored, width = 1280, { desktop = false } = {}) {
+function loadApp(stored, width = 1280, { desktop = false, fonts } = {}) {
 	/** @type {Shown[]} */
 	const atMark = [];
 	/** @type {string[]} */
@@ -142,6 +142,7 @@ function loadApp(stored, width = 1280, { desktop = false } = {}) {
 			Object.defineProperty(window, 'innerWidth', { value: width });
 			window.Date.now = () => NOW;
 			if (desktop) Object.assign(window, { __QUILLET__: { invoke: () => Promise.resolve(null) } });
+			if (fonts) Object.defineProperty(window.document, 'fonts', { value: fonts });
 			if (stored === THROWS) {
 				Object.defineProperty(window, 'localStorage', {
 					get() {
@@ -284,6 +285,35 @@ describe('the frame still of the built app page', () => {
 			}
 		});
 	}
+
+	it('puts the still together once the faces the page asked for are in, or have failed', async () => {
+		for (const outcome of ['loaded', 'failed']) {
+			/** @type {(face?: unknown) => void} */
+			let settle = () => {};
+			const loaded = new Promise((resolve, reject) => {
+				settle = outcome === 'loaded' ? resolve : () => reject(new Error('the face did not load'));
+			});
+			loaded.catch(() => {});
+			// The digits' face, asked for by the page's head and still on its way.
+			const face = { family: 'Geist Mono', status: 'loading', loaded };
+			const fonts = { load: () => Promise.resolve([]), [Symbol.iterator]: () => [face][Symbol.iterator]() };
+			const { dom, window, atMark, marks } = loadApp(running, 1280, { fonts });
+			try {
+				const still = window.document.getElementById('frame-still');
+				assert.ok(still?.hidden, `${outcome}: the still is shown before the face is in`);
+				await new Promise((resolve) => setTimeout(resolve, 50));
+				assert.ok(still?.hidden, `${outcome}: the still is shown while the face loads`);
+				assert.deepEqual(marks, [], outcome);
+				settle(face);
+				await window.__quilletStillPainted?.();
+				assert.deepEqual(shownFigures(/** @type {Element} */ (still)), runningShown, outcome);
+				assert.deepEqual(marks, ['quillet:usable'], outcome);
+				assert.deepEqual(atMark, [runningShown], outcome);
+			} finally {
+				dom.window.close();
+			}
+		}
+	});
 
 	it('draws the ring of a running main timer and no ring once its time is up', () => {
 		const ring = (/** @type {number} */ ago) => {

@@ -44,22 +44,37 @@ function figureFaces(win: Window, still: Element): Promise<unknown> | null {
 	]);
 }
 
-function startFrameStill(win: Window & { [PAINTED_GLOBAL]?: PaintedWait }): void {
+/**
+ * The faces the page's head has asked for and that are still on their way (the digits'), settled
+ * once each is in or has failed, or past the block; null where none is loading. The still is put
+ * together once they are in: laid out while a face loads, every size of its digits is measured in
+ * stand-in faces first, and each stand-in is a round of system font look-ups (some tens of
+ * milliseconds in all) that the first paint waits for, while the faces themselves come from the
+ * program's own files in a few milliseconds.
+ */
+function loadingFaces(win: Window): Promise<unknown> | null {
+	const fonts = (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
+	if (!fonts) return null;
+	const loading = [...fonts].filter((face) => face.status === 'loading');
+	if (loading.length === 0) return null;
+	return Promise.race([
+		Promise.allSettled(loading.map((face) => face.loaded)),
+		new Promise((resolve) => setTimeout(resolve, FONT_BLOCK_MS))
+	]);
+}
+
+/** Shows the still with the stored round's figures; settles once its first frame whose figures can be seen has been painted, at once where it cannot be shown. */
+function showStill(win: Window, store: ReturnType<typeof pageStore>): Promise<void> {
 	const doc = win.document;
-	const store = pageStore();
-	const shown =
-		isOnboardingCompleted(store) &&
-		pageFromQuery(new URLSearchParams(win.location.search).get('page')) === 'timer' &&
-		showFrameStill(doc, stillFigures(store, Date.now()), frameLayoutAt(win.innerWidth));
-	if (!shown) {
+	if (!showFrameStill(doc, stillFigures(store, Date.now()), frameLayoutAt(win.innerWidth))) {
 		doc.getElementById(FRAME_STILL_ID)?.remove();
-		return;
+		return Promise.resolve();
 	}
 	// The still's text, its figures aside, needs no font file, so its first paint waits for none.
 	doc.documentElement.style.fontFamily = doc.body.style.fontFamily = STILL_FONT_FAMILY;
 	const faces = figureFaces(win, doc.getElementById(FRAME_STILL_ID) ?? doc.body);
 	// The page is usable in the first frame whose figures can be seen.
-	const painted = new Promise<void>((resolve) => {
+	return new Promise<void>((resolve) => {
 		const markNextFrame = () =>
 			win.requestAnimationFrame(() => {
 				setTimeout(resolve);
@@ -67,8 +82,22 @@ function startFrameStill(win: Window & { [PAINTED_GLOBAL]?: PaintedWait }): void
 			});
 		if (faces) void faces.then(markNextFrame);
 		else markNextFrame();
-		setTimeout(resolve, UNPAINTED_START_MS);
 	});
+}
+
+function startFrameStill(win: Window & { [PAINTED_GLOBAL]?: PaintedWait }): void {
+	const doc = win.document;
+	const store = pageStore();
+	const shows =
+		isOnboardingCompleted(store) && pageFromQuery(new URLSearchParams(win.location.search).get('page')) === 'timer';
+	if (!shows) {
+		doc.getElementById(FRAME_STILL_ID)?.remove();
+		return;
+	}
+	const faces = loadingFaces(win);
+	const shown = faces ? faces.then(() => showStill(win, store)) : showStill(win, store);
+	// A page hidden at start paints no frame: the UI starts all the same.
+	const painted = Promise.race([shown, new Promise<void>((resolve) => setTimeout(resolve, UNPAINTED_START_MS))]);
 	const earlier = win[PAINTED_GLOBAL];
 	win[PAINTED_GLOBAL] = () => Promise.all([earlier?.(), painted]);
 }
