@@ -305,7 +305,11 @@ describe('the frame still of the built app page', () => {
 				assert.ok(still?.hidden, `${outcome}: the still is shown while the face loads`);
 				assert.deepEqual(marks, [], outcome);
 				settle(face);
-				await window.__quilletStillPainted?.();
+				// The UI's start may already have gone ahead (a page that paints nothing starts it
+				// after a quarter second): the mark comes with the still's first frame all the same.
+				for (let waited = 0; marks.length === 0 && waited < 2000; waited += 10) {
+					await new Promise((resolve) => setTimeout(resolve, 10));
+				}
 				assert.deepEqual(shownFigures(/** @type {Element} */ (still)), runningShown, outcome);
 				assert.deepEqual(marks, ['quillet:usable'], outcome);
 				assert.deepEqual(atMark, [runningShown], outcome);
