@@ -445,13 +445,14 @@ def tree_memory(root: int) -> TreeMemory:
     texts = {pid: _read_smaps(pid) for pid in pids}
     smaps = {pid: None if text is None else smaps_mappings(text) for pid, text in texts.items()}
     frames = {pid: _resident_frames(pid, smaps[pid]) for pid in pids}
+    names = {pid: _process_name(pid) for pid in pids}
     alone: dict[int, float] | None = None
     by_mapping: dict[str, dict[str, float]] = {}
     if all(f is not None for f in frames.values()):
         mappers = Counter(frame for per_mapping in frames.values() for fs in per_mapping or () for frame in fs)
         alone = {}
         for pid, per_mapping in frames.items():
-            kib_by_label = by_mapping.setdefault(_process_name(pid), {})
+            kib_by_label = by_mapping.setdefault(names[pid], {})
             alone[pid] = 0.0
             for mapping, fs in zip(smaps[pid] or [], per_mapping or []):
                 kib = sum(1 / mappers[frame] for frame in fs) * _PAGE_SIZE / 1024
@@ -467,7 +468,7 @@ def tree_memory(root: int) -> TreeMemory:
             continue
         memory.pss_kib += rollup["pss"]
         memory.private_dirty_kib += rollup["dirty"]
-        name = _process_name(pid)
+        name = names[pid]
         memory.kib_by_name[name] = memory.kib_by_name.get(name, 0) + (alone[pid] if alone else rollup["pss"])
         kinds = memory.pss_kib_by_name_and_kind.setdefault(name, dict.fromkeys(MEMORY_KINDS, 0))
         for kind, kib in pss_by_kind(smaps[pid] or []).items():
@@ -876,7 +877,6 @@ def mapping_differences(program: dict[str, dict[str, float]], floor: dict[str, d
     for name, mappings in program.items():
         theirs = floor.get(names.get(name, name), {})
         rows = [(label, theirs.get(label, 0.0), mib) for label, mib in mappings.items()]
-        rows += [(label, mib, 0.0) for label, mib in theirs.items() if label not in mappings]
         rows.sort(key=lambda row: row[1] - row[2])
         differences[name] = [row for row in rows[:shown] if row[2] - row[1] >= BY_MAPPING_SHOWN_FROM_MIB]
     return differences

@@ -23,6 +23,11 @@ const UNPAINTED_START_MS = 250;
 /** How long a browser keeps text of a face still loading unseen ("block"); after it, text is drawn in the next face listed. */
 const FONT_BLOCK_MS = 3000;
 
+/** Settles once every one of `loads` has, or past the block, whichever comes first. */
+function withinBlock(loads: readonly Promise<unknown>[]): Promise<unknown> {
+	return Promise.race([Promise.allSettled(loads), new Promise((resolve) => setTimeout(resolve, FONT_BLOCK_MS))]);
+}
+
 /**
  * Waits for the faces the still's figures are drawn in (the digits' face, which the page's head
  * asked for, keeps them unseen until it has loaded, see digit-face.ts) and settles once the
@@ -38,10 +43,7 @@ function figureFaces(win: Window, still: Element): Promise<unknown> | null {
 		const font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
 		textByFont.set(font, (textByFont.get(font) ?? '') + (figure.textContent ?? ''));
 	}
-	return Promise.race([
-		Promise.allSettled([...textByFont].map(([font, text]) => fonts.load(font, text))),
-		new Promise((resolve) => setTimeout(resolve, FONT_BLOCK_MS))
-	]);
+	return withinBlock([...textByFont].map(([font, text]) => fonts.load(font, text)));
 }
 
 /**
@@ -57,10 +59,7 @@ function loadingFaces(win: Window): Promise<unknown> | null {
 	if (!fonts) return null;
 	const loading = [...fonts].filter((face) => face.status === 'loading');
 	if (loading.length === 0) return null;
-	return Promise.race([
-		Promise.allSettled(loading.map((face) => face.loaded)),
-		new Promise((resolve) => setTimeout(resolve, FONT_BLOCK_MS))
-	]);
+	return withinBlock(loading.map((face) => face.loaded));
 }
 
 /** Shows the still with the stored round's figures; settles once its first frame whose figures can be seen has been painted, at once where it cannot be shown. */
