@@ -28,6 +28,11 @@ function withinBlock(loads: readonly Promise<unknown>[]): Promise<unknown> {
 	return Promise.race([Promise.allSettled(loads), new Promise((resolve) => setTimeout(resolve, FONT_BLOCK_MS))]);
 }
 
+/** The page's font set; undefined where the page has none (JSDOM). */
+function fontSetOf(win: Window): FontFaceSet | undefined {
+	return (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
+}
+
 /**
  * Waits for the faces the still's figures are drawn in (the digits' face, which the page's head
  * asked for, keeps them unseen until it has loaded, see digit-face.ts) and settles once the
@@ -35,7 +40,7 @@ function withinBlock(loads: readonly Promise<unknown>[]): Promise<unknown> {
  * no faces.
  */
 function figureFaces(win: Window, still: Element): Promise<unknown> | null {
-	const fonts = (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
+	const fonts = fontSetOf(win);
 	if (!fonts) return null;
 	const textByFont = new Map<string, string>();
 	for (const figure of still.querySelectorAll('[data-dial-text], [data-timer-indicator]')) {
@@ -55,7 +60,7 @@ function figureFaces(win: Window, still: Element): Promise<unknown> | null {
  * program's own files in a few milliseconds.
  */
 function loadingFaces(win: Window): Promise<unknown> | null {
-	const fonts = (win.document as Partial<Pick<Document, 'fonts'>>).fonts;
+	const fonts = fontSetOf(win);
 	if (!fonts) return null;
 	const loading = [...fonts].filter((face) => face.status === 'loading');
 	if (loading.length === 0) return null;
